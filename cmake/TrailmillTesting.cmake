@@ -1,0 +1,42 @@
+# trailmill_gtest(NAME SOURCES ... LIBS ... [LABELS ...])
+# One test executable per call, registered with CTest as one test so that test cases that
+# share a settings file beside the executable never run at the same time.
+function(trailmill_gtest name)
+  if(NOT TRAILMILL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# trailmill_benchmark(NAME SOURCES ... LIBS ...): a program that prints figures; not a test.
+function(trailmill_benchmark name)
+  if(NOT TRAILMILL_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# trailmill_fuzzer(NAME SOURCES ... LIBS ...): a libFuzzer target, built with TRAILMILL_FUZZ.
+function(trailmill_fuzzer name)
+  if(NOT TRAILMILL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY TRAILMILL_FUZZERS ${name})
+endfunction()

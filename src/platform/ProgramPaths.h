@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+
+namespace Halvo::Platform {
+
+// Where the running program keeps its things. Beside the executable when the user may
+// write there (a build tree, a portable copy); otherwise the XDG folders named after the
+// executable: data in $XDG_DATA_HOME/<name>/, settings in $XDG_CONFIG_HOME/<name>/<name>.ini.
+// The device library asks the same questions about its host program, so both use one file.
+class ProgramPaths {
+ public:
+  // Paths of the running executable (/proc/self/exe).
+  static ProgramPaths ForRunningProgram();
+  // Paths for an executable at the given location (tests, other hosts).
+  explicit ProgramPaths(const std::filesystem::path& executable);
+
+  const std::filesystem::path& Executable() const { return executable_; }
+  // The program folder: log folders and "r7debug.log" live here. Created on first use
+  // when it is the XDG data folder.
+  std::filesystem::path ProgramFolder() const;
+  // The settings file ("trailmill" -> "trailmill.ini").
+  std::filesystem::path SettingsFile() const;
+  // The executable's file name without its extension.
+  std::string Name() const;
+  bool BesideExecutable() const;
+
+ private:
+  std::filesystem::path executable_;
+};
+
+}  // namespace Halvo::Platform

@@ -1,0 +1,256 @@
+#include "platform/SettingsFile.h"
+
+// Settings are plain ASCII/UTF-8 text: no character conversion.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/ProgramPaths.h"
+#include "toolkit/Diagnostics.h"
+
+namespace Halvo::Platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Owns a file descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    Reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  ~Fd() { Reset(); }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = fd;
+  }
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+bool ReadAll(int fd, std::string& text) {
+  text.clear();
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) {
+      return true;
+    }
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void Configure(CSimpleIniA& ini) {
+  ini.SetUnicode(false);
+  ini.SetMultiKey(false);
+  ini.SetSpaces(false);
+}
+
+bool LoadText(const fs::path& path, std::string& text) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
+    return false;
+  }
+  return ReadAll(fd.Get(), text);
+}
+
+// Writers lock the folder that holds the file, not the file itself: the file is replaced
+// by every write, so a lock on it would be on a stale inode for whoever waited for it.
+Fd LockFolderOf(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.Valid()) {
+    return Fd();
+  }
+  while (::flock(fd.Get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      return Fd();
+    }
+  }
+  return fd;
+}
+
+// Writes `text` to a temporary file beside `path` and renames it over `path`.
+bool ReplaceFile(const fs::path& path, const std::string& text) {
+  std::string pattern = path.string() + ".XXXXXX";
+  Fd tmp(::mkstemp(pattern.data()));
+  if (!tmp.Valid()) {
+    return false;
+  }
+  const bool written = WriteAll(tmp.Get(), text) && ::fchmod(tmp.Get(), 0644) == 0 &&
+                       ::fsync(tmp.Get()) == 0;
+  tmp.Reset();
+  if (!written || ::rename(pattern.c_str(), path.c_str()) != 0) {
+    ::unlink(pattern.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Read-modify-write of the whole file under its lock.
+template <class Change>
+bool Modify(const fs::path& path, Change change) {
+  Fd lock = LockFolderOf(path);
+  if (!lock.Valid()) {
+    return false;
+  }
+  std::string text;
+  if (!LoadText(path, text) && errno != ENOENT) {
+    VERIFY(!"settings file readable");
+    return false;
+  }
+  CSimpleIniA ini;
+  Configure(ini);
+  if (ini.LoadData(text) < 0) {
+    ini.Reset();  // unreadable content: start afresh rather than refuse every write
+  }
+  change(ini);
+  std::string out;
+  if (ini.Save(out) < 0) {
+    return false;
+  }
+  return VERIFY(ReplaceFile(path, out));
+}
+
+bool ParseInteger(const std::string& text, int& value) {
+  std::size_t begin = text.find_first_not_of(" \t");
+  std::size_t end = text.find_last_not_of(" \t\r");
+  if (begin == std::string::npos) {
+    return false;
+  }
+  const char* first = text.data() + begin;
+  const char* last = text.data() + end + 1;
+  if (*first == '+') {
+    ++first;
+  }
+  auto [ptr, ec] = std::from_chars(first, last, value);
+  return ec == std::errc() && ptr == last;
+}
+
+}  // namespace
+
+SettingsFile::SettingsFile(fs::path path) : path_(std::move(path)) {}
+
+SettingsFile SettingsFile::ForRunningProgram() {
+  return SettingsFile(ProgramPaths::ForRunningProgram().SettingsFile());
+}
+
+std::optional<std::string> SettingsFile::Lookup(const std::string& section,
+                                                const std::string& key) const {
+  std::string text;
+  if (!LoadText(path_, text)) {
+    return std::nullopt;
+  }
+  CSimpleIniA ini;
+  Configure(ini);
+  if (ini.LoadData(text) < 0) {
+    return std::nullopt;
+  }
+  const char* value = ini.GetValue(section.c_str(), key.c_str(), nullptr);
+  if (value == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(value);
+}
+
+std::string SettingsFile::ReadString(const std::string& section, const std::string& key,
+                                     const std::string& fallback) const {
+  return Lookup(section, key).value_or(fallback);
+}
+
+int SettingsFile::ReadInteger(const std::string& section, const std::string& key,
+                              int fallback) const {
+  const std::optional<std::string> text = Lookup(section, key);
+  int value = 0;
+  if (!text || !ParseInteger(*text, value)) {
+    return fallback;
+  }
+  return value;
+}
+
+bool SettingsFile::ReadBool(const std::string& section, const std::string& key,
+                            bool fallback) const {
+  return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+std::vector<std::string> SettingsFile::ReadKeys(const std::string& section) const {
+  std::vector<std::string> keys;
+  std::string text;
+  if (!LoadText(path_, text)) {
+    return keys;
+  }
+  CSimpleIniA ini;
+  Configure(ini);
+  if (ini.LoadData(text) < 0) {
+    return keys;
+  }
+  CSimpleIniA::TNamesDepend names;
+  ini.GetAllKeys(section.c_str(), names);
+  names.sort(CSimpleIniA::Entry::LoadOrder());
+  for (const auto& name : names) {
+    keys.emplace_back(name.pItem);
+  }
+  return keys;
+}
+
+bool SettingsFile::KeyExists(const std::string& section, const std::string& key) const {
+  return Lookup(section, key).has_value();
+}
+
+bool SettingsFile::WriteString(const std::string& section, const std::string& key,
+                               const std::string& value) {
+  return Modify(path_, [&](CSimpleIniA& ini) {
+    ini.SetValue(section.c_str(), key.c_str(), value.c_str());
+  });
+}
+
+bool SettingsFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+  return WriteString(section, key, std::to_string(value));
+}
+
+bool SettingsFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  return WriteString(section, key, value ? "1" : "0");
+}
+
+bool SettingsFile::DeleteKey(const std::string& section, const std::string& key) {
+  return Modify(path_, [&](CSimpleIniA& ini) { ini.Delete(section.c_str(), key.c_str()); });
+}
+
+}  // namespace Halvo::Platform

@@ -1,0 +1,153 @@
+#include "toolkit/Diagnostics.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+
+namespace Halvo {
+namespace {
+
+const auto g_startTime = std::chrono::steady_clock::now();
+
+// The one error log of the process. Never destroyed, so that logging still works while
+// static objects are torn down at exit.
+class ErrorFile {
+ public:
+  static ErrorFile& Get() {
+    static ErrorFile* instance = new ErrorFile;  // construction is thread-safe in C++11
+    return *instance;
+  }
+
+  void Write(const char* text, std::size_t length) {
+    std::lock_guard lock(mutex_);
+    std::FILE* stream = Stream();
+    if (stream == nullptr) {
+      return;  // no place to write to: the message is dropped
+    }
+    std::fwrite(text, 1, length, stream);
+    std::fflush(stream);
+  }
+
+  void SetPath(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (stream_ != nullptr) {
+      std::fclose(stream_);
+      stream_ = nullptr;
+    }
+    path_ = path;
+  }
+
+ private:
+  std::FILE* Stream() {
+    if (stream_ != nullptr) {
+      return stream_;
+    }
+    std::error_code ec;
+    const bool append = append_ && std::filesystem::exists(path_, ec);
+    stream_ = std::fopen(path_.c_str(), append ? "a" : "w");
+    if (stream_ != nullptr) {
+      std::fprintf(stream_, "------------------- Error Log %s -------------------\n",
+                   LocalTimeText().c_str());
+    }
+    return stream_;
+  }
+
+  static std::string LocalTimeText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    // asctime's form, without its newline
+    std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local);
+    return text;
+  }
+
+  std::mutex mutex_;
+  std::string path_ = "ErrorLog.txt";
+  std::FILE* stream_ = nullptr;
+  bool append_ = false;
+};
+
+std::string Stamp() {
+  const long long ms = Diagnostics::MillisecondsSinceStart();
+  char text[48];
+  std::snprintf(text, sizeof text, "[%lld.%03lld] ", ms / 1000, ms % 1000);
+  return text;
+}
+
+const char* BaseName(const char* file) {
+  const char* base = file;
+  for (const char* p = file; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\') {
+      base = p + 1;
+    }
+  }
+  return base;
+}
+
+}  // namespace
+
+namespace Diagnostics {
+long long MillisecondsSinceStart() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               g_startTime)
+      .count();
+}
+
+void SetErrorLogPath(const std::string& path) { ErrorFile::Get().SetPath(path); }
+}  // namespace Diagnostics
+
+bool VerifyFailed(const char* condition, const char* file, int line) {
+#if HALVO_LOGGING
+  std::string text = Stamp();
+  char rest[1024];
+  std::snprintf(rest, sizeof rest, "VERIFY(%s) failed: file: %s, line: %d\n", condition,
+                BaseName(file), line);
+  text += rest;
+  ErrorFile::Get().Write(text.data(), text.size());
+#else
+  (void)condition;
+  (void)file;
+  (void)line;
+#endif
+  return false;
+}
+
+DebugTrace::~DebugTrace() {
+#if HALVO_LOGGING
+  std::string text = Stamp();
+  text.append(buffer_, length_);
+  ErrorFile::Get().Write(text.data(), text.size());
+#endif
+}
+
+DebugTrace& DebugTrace::operator<<(std::string_view text) {
+  const std::size_t room = kCapacity - length_;
+  const std::size_t count = text.size() < room ? text.size() : room;
+  std::memcpy(buffer_ + length_, text.data(), count);
+  length_ += count;
+  return *this;
+}
+
+DebugTrace& DebugTrace::operator<<(long long value) {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%lld", value);
+  return *this << std::string_view(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+DebugTrace& DebugTrace::operator<<(unsigned long long value) {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%llu", value);
+  return *this << std::string_view(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+DebugTrace& DebugTrace::operator<<(double value) {
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "%g", value);
+  return *this << std::string_view(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+}  // namespace Halvo

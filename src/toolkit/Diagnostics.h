@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Failed internal checks and trace lines go to "ErrorLog.txt" in the current folder.
+// Nothing of it is shown to the user, and no check stops the program.
+#ifndef HALVO_LOGGING
+#define HALVO_LOGGING 1
+#endif
+
+namespace Halvo {
+
+// Records a failed check; always returns false so that callers can take the failure branch:
+//   if (!(cond) && !VERIFY(cond)) ...   or simply   VERIFY(cond)
+bool VerifyFailed(const char* condition, const char* file, int line);
+
+// Collects one trace line; written with its time stamp when the object is destroyed.
+class DebugTrace {
+ public:
+  static constexpr std::size_t kCapacity = 10240;
+
+  DebugTrace() = default;
+  DebugTrace(const DebugTrace&) = delete;
+  DebugTrace& operator=(const DebugTrace&) = delete;
+  ~DebugTrace();
+
+  DebugTrace& operator<<(std::string_view text);
+  DebugTrace& operator<<(const char* text) { return *this << std::string_view(text ? text : ""); }
+  DebugTrace& operator<<(const std::string& text) { return *this << std::string_view(text); }
+  DebugTrace& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  DebugTrace& operator<<(long long value);
+  DebugTrace& operator<<(unsigned long long value);
+  DebugTrace& operator<<(int value) { return *this << static_cast<long long>(value); }
+  DebugTrace& operator<<(long value) { return *this << static_cast<long long>(value); }
+  DebugTrace& operator<<(unsigned value) { return *this << static_cast<unsigned long long>(value); }
+  DebugTrace& operator<<(unsigned long value) {
+    return *this << static_cast<unsigned long long>(value);
+  }
+  DebugTrace& operator<<(double value);
+
+ private:
+  char buffer_[kCapacity];
+  std::size_t length_ = 0;
+};
+
+namespace Diagnostics {
+// Milliseconds since program start, as printed in the "[s.mmm]" stamp.
+long long MillisecondsSinceStart();
+// Where the error log is written; tests point it elsewhere. Closes any open stream.
+void SetErrorLogPath(const std::string& path);
+}  // namespace Diagnostics
+
+}  // namespace Halvo
+
+#if HALVO_LOGGING
+#define VERIFY(cond) ((cond) ? true : ::Halvo::VerifyFailed(#cond, __FILE__, __LINE__))
+#else
+#define VERIFY(cond) (static_cast<bool>(cond))
+#endif

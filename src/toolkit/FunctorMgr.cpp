@@ -1,0 +1,37 @@
+#include "toolkit/FunctorMgr.h"
+
+#include "toolkit/Diagnostics.h"
+
+namespace Halvo::SwToolkit {
+
+// Receiver and message are set by the window thread before any worker posts; a receiver
+// that is replaced later (the stay-on-top change re-creates the window) is the same object.
+void FunctorMgr::SetReceiver(IMessageReceiver* receiver, unsigned message) {
+  g_receiver = receiver;
+  message_ = message;
+}
+
+void FunctorMgr::Post(FunctorAbs* functor) {
+  IMessageReceiver* receiver = g_receiver;
+  if (receiver == invalid_handle_value && !VERIFY(g_receiver != invalid_handle_value)) {
+    functor->Execute();  // nobody receives yet: run it here rather than lose it
+    return;
+  }
+  VERIFY(receiver->PostMessage(message_, 0, functor));
+}
+
+void FunctorMgr::Dispatch(std::uintptr_t wParam, FunctorAbs* functor) {
+  functor->Execute();
+  if (wParam != 0) {
+    delete functor;
+  }
+}
+
+void FunctorMgr::ProcessMessages() {
+  IMessageReceiver* receiver = g_receiver;
+  if (receiver != invalid_handle_value) {
+    receiver->ProcessPendingMessages();
+  }
+}
+
+}  // namespace Halvo::SwToolkit

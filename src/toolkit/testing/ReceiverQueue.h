@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "toolkit/FunctorMgr.h"
+
+namespace Halvo::Testing {
+
+// Stands in for the main window in tests: posted calls wait in a queue until the test's
+// "window thread" drains it.
+class ReceiverQueue : public SwToolkit::IMessageReceiver {
+ public:
+  bool PostMessage(unsigned message, std::uintptr_t wParam, SwToolkit::FunctorAbs* lParam) override {
+    {
+      std::lock_guard lock(mutex_);
+      messages_.push_back({message, wParam, lParam});
+    }
+    posted_.notify_all();
+    return true;
+  }
+
+  void ProcessPendingMessages() override { Drain(); }
+
+  // Runs every message queued now; returns how many ran.
+  int Drain() {
+    int count = 0;
+    while (RunOne()) {
+      ++count;
+    }
+    return count;
+  }
+
+  // Runs messages as they arrive until the predicate holds or the time-out passes.
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+      if (RunOne()) {
+        continue;
+      }
+      std::unique_lock lock(mutex_);
+      if (!posted_.wait_until(lock, deadline, [this] { return !messages_.empty(); })) {
+        return done();
+      }
+    }
+    return true;
+  }
+
+  std::size_t Pending() {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+  }
+
+ private:
+  struct Message {
+    unsigned message;
+    std::uintptr_t wParam;
+    SwToolkit::FunctorAbs* functor;
+  };
+
+  bool RunOne() {
+    Message m{};
+    {
+      std::lock_guard lock(mutex_);
+      if (messages_.empty()) {
+        return false;
+      }
+      m = messages_.front();
+      messages_.pop_front();
+    }
+    SwToolkit::FunctorMgr::Dispatch(m.wParam, m.functor);
+    return true;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<Message> messages_;
+};
+
+}  // namespace Halvo::Testing

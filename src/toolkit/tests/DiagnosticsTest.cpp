@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/Diagnostics.h"
+
+namespace {
+
+class DiagnosticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = ::testing::TempDir() + "diagnostics-errorlog.txt";
+    std::remove(path_.c_str());
+    Halvo::Diagnostics::SetErrorLogPath(path_);
+  }
+  void TearDown() override { Halvo::Diagnostics::SetErrorLogPath("ErrorLog.txt"); }
+
+  std::vector<std::string> Lines() {
+    std::ifstream in(path_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  std::string path_;
+};
+
+TEST_F(DiagnosticsTest, NoFailedCheckCreatesNoFile) {
+  EXPECT_TRUE(VERIFY(1 + 1 == 2));
+  EXPECT_FALSE(std::ifstream(path_).good());
+}
+
+TEST_F(DiagnosticsTest, HeaderThenOneLinePerFailureWithStampAndBaseName) {
+  const int size = 3;
+  EXPECT_FALSE(VERIFY(size > 4));
+  Halvo::DebugTrace() << "Unknown typeTag: " << 42 << "\n";
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(std::regex_match(
+      lines[0], std::regex("------------------- Error Log [A-Z][a-z]{2} [A-Z][a-z]{2} \\d{2} "
+                           "\\d{2}:\\d{2}:\\d{2} \\d{4} -------------------")))
+      << lines[0];
+  EXPECT_TRUE(std::regex_match(
+      lines[1], std::regex("\\[\\d+\\.\\d{3}\\] VERIFY\\(size > 4\\) failed: file: "
+                           "DiagnosticsTest\\.cpp, line: \\d+")))
+      << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex("\\[\\d+\\.\\d{3}\\] Unknown typeTag: 42")))
+      << lines[2];
+}
+
+TEST_F(DiagnosticsTest, TraceLongerThanItsBufferIsCut) {
+  const std::string longText(Halvo::DebugTrace::kCapacity + 500, 'x');
+  Halvo::DebugTrace() << longText << "tail";
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const std::size_t stampEnd = lines[1].find("] ") + 2;
+  EXPECT_EQ(lines[1].size() - stampEnd, Halvo::DebugTrace::kCapacity);
+  EXPECT_EQ(lines[1].find("tail"), std::string::npos);
+}
+
+TEST_F(DiagnosticsTest, ConcurrentWritersNeverInterleaveLines) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 200; ++i) {
+        Halvo::DebugTrace() << "writer " << t << " line " << i << "\n";
+      }
+    });
+  }
+  for (auto& th : threads) {
+    th.join();
+  }
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 801u);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], std::regex("\\[\\d+\\.\\d{3}\\] writer \\d line \\d+")))
+        << lines[i];
+  }
+}
+
+}  // namespace

@@ -25,7 +25,9 @@ int TCSPFrame::SetCSPData(std::uint8_t command, const std::uint8_t* data, int le
   }
 }
 
-void TCSPFrame::CalculateChecksum() { m_checksum = ChecksumOf(m_command, m_dataLength, Data()); }
+void TCSPFrame::CalculateChecksum() {
+  m_checksum = ChecksumOf(m_command, m_dataLength, Data());
+}
 
 std::uint8_t TCSPFrame::CalcChecksum(const std::uint8_t* bytes, std::size_t count,
                                      std::uint8_t start) {
@@ -79,9 +81,9 @@ int TCSPFrame::CSP_SetData(const std::uint8_t* bytes, int count) {
   }
   const std::uint8_t* data = bytes + kHeaderSize;
   const std::uint8_t received = bytes[count - 1];
-  const std::uint8_t computed =
-      m_dataOnlyChecksum ? CalcChecksum(data, static_cast<std::size_t>(length), 0)
-                        : CalcChecksum(bytes, static_cast<std::size_t>(count - 1), 0);
+  const std::uint8_t computed = m_dataOnlyChecksum
+                                    ? CalcChecksum(data, static_cast<std::size_t>(length), 0)
+                                    : CalcChecksum(bytes, static_cast<std::size_t>(count - 1), 0);
   if (computed != received) {
     return -1;
   }

@@ -12,4 +12,6 @@ inline void ReportFrameException(const char* label, const std::exception& e) {
 }
 
 // Reports a failed operation whose message box carries only its label.
-inline void ReportFrameError(const char* label) { Halvo::SwToolkit::MessageBox::Show(label); }
+inline void ReportFrameError(const char* label) {
+  Halvo::SwToolkit::MessageBox::Show(label);
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+// The vocabulary in which the program's managers talk to each other. Every event is a
+// TValueEvent: constructing one publishes it to its observers at once, on the window thread.
+// Raising classes build their payload (which may raise events of its own first), then publish.
+
+#include <map>
+#include <string>
+
+#include "toolkit/Events.h"
+#include "toolkit/TimeType.h"
+
+struct r7_track_header;
+
+namespace Halvo::Outdoor {
+
+class OutdoorLog;
+using SwToolkit::NullType;
+using SwToolkit::time_type;
+using SwToolkit::TValueEvent;
+
+// Base of the raising classes: holds the published event.
+template <class Payload>
+class TRaisedEvent {
+ public:
+  using EventType = TValueEvent<Payload, NullType>;
+  template <class... A>
+  explicit TRaisedEvent(A&&... args) : event_(Payload(std::forward<A>(args)...)) {}
+  const Payload& Value() const { return event_.Value(); }
+
+ private:
+  EventType event_;
+};
+
+// --- plain events -------------------------------------------------------------------------
+
+struct ev_UserMessage {
+  static constexpr int kTextSize = 1024;
+  int time = 0;  // display time in milliseconds
+  char text[kTextSize] = {};
+};
+using ev_UserMessageEvent = TValueEvent<ev_UserMessage, NullType>;
+// Raises ev_UserMessage; a text longer than the field is cut.
+void RaiseUserMessage(int milliseconds, const std::string& text);
+
+struct ev_DownloadingProgress {
+  int percent = 0;
+};
+using ev_DownloadingProgressEvent = TValueEvent<ev_DownloadingProgress, NullType>;
+
+struct ev_DeviceLogHeaderRead {
+  int index = 0;  // 0-based
+  int count = 0;  // number of logs on the device
+  const r7_track_header* table = nullptr;  // entry `index` is meant
+};
+using ev_DeviceLogHeaderReadEvent = TValueEvent<ev_DeviceLogHeaderRead, NullType>;
+
+struct ev_DeviceContentRead {};
+using ev_DeviceContentReadEvent = TValueEvent<ev_DeviceContentRead, NullType>;
+
+struct ev_DownloadLog {
+  OutdoorLog* log = nullptr;
+  int index = 0;  // 0-based index of the log on the device
+};
+using ev_DownloadLogEvent = TValueEvent<ev_DownloadLog, NullType>;
+
+struct ev_DownloadingFinished {
+  ev_DownloadingFinished();  // raises progress 0 first
+};
+using ev_DownloadingFinishedEvent = TValueEvent<ev_DownloadingFinished, NullType>;
+
+struct ev_DeviceLost {
+  int attempts = 0;  // failed search attempts so far
+  int maximum = 0;
+};
+using ev_DeviceLostEvent = TValueEvent<ev_DeviceLost, NullType>;
+
+struct ev_DeviceReady {};
+using ev_DeviceReadyEvent = TValueEvent<ev_DeviceReady, NullType>;
+
+struct ClearUserMessagesData {};
+using ev_ClearUserMessages = TValueEvent<ClearUserMessagesData, NullType>;
+
+// --- raising classes ----------------------------------------------------------------------
+
+struct DevLookData {
+  explicit DevLookData(bool newSearch);  // new search: progress 0; always "Searching for device."
+  bool newSearch;
+};
+class ev_LookForDevices : public TRaisedEvent<DevLookData> {
+ public:
+  explicit ev_LookForDevices(bool newSearch) : TRaisedEvent(newSearch) {}
+};
+
+struct DevFoundData {
+  // Raises the "%s device found." message. The user-interface manager observes
+  // ev_DeviceFound itself (it is created first, so it sees the event before the others).
+  DevFoundData(int model, std::string serial, std::string name);
+  int model;
+  std::string serial;
+  std::string name;
+};
+class ev_DeviceFound : public TRaisedEvent<DevFoundData> {
+ public:
+  ev_DeviceFound(int model, const std::string& serial, const std::string& name)
+      : TRaisedEvent(model, serial, name) {}
+};
+
+struct DevContData {
+  DevContData();  // raises "Downloading log list." for 1 ms
+};
+class ev_GetDeviceContent : public TRaisedEvent<DevContData> {
+ public:
+  ev_GetDeviceContent() : TRaisedEvent() {}
+};
+
+using LogMapType = std::multimap<time_type, OutdoorLog*>;
+
+struct PopulateGridData {
+  LogMapType logs;  // by start time
+};
+class ev_PopulateGrid : public TRaisedEvent<PopulateGridData> {
+ public:
+  explicit ev_PopulateGrid(LogMapType logs) : TRaisedEvent(PopulateGridData{std::move(logs)}) {}
+};
+
+struct RemoveFromGridData {
+  OutdoorLog* log;
+};
+class ev_RemoveFromGrid : public TRaisedEvent<RemoveFromGridData> {
+ public:
+  explicit ev_RemoveFromGrid(OutdoorLog* log) : TRaisedEvent(RemoveFromGridData{log}) {}
+};
+
+struct SendGoogleData {
+  OutdoorLog* log;
+};
+class ev_SendToGoogle : public TRaisedEvent<SendGoogleData> {
+ public:
+  explicit ev_SendToGoogle(OutdoorLog* log) : TRaisedEvent(SendGoogleData{log}) {}
+};
+
+}  // namespace Halvo::Outdoor

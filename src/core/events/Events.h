@@ -8,7 +8,7 @@
 #include <string>
 
 #include "toolkit/Events.h"
-#include "toolkit/TimeType.h"
+#include "storage/TimeType.h"
 
 struct r7_track_header;
 

@@ -44,7 +44,9 @@ ProgramPaths ProgramPaths::ForRunningProgram() {
 
 ProgramPaths::ProgramPaths(const fs::path& executable) : executable_(executable) {}
 
-std::string ProgramPaths::Name() const { return executable_.stem().string(); }
+std::string ProgramPaths::Name() const {
+  return executable_.stem().string();
+}
 
 bool ProgramPaths::BesideExecutable() const {
   return ::access(executable_.parent_path().c_str(), W_OK) == 0;

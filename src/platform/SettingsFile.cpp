@@ -114,8 +114,8 @@ bool ReplaceFile(const fs::path& path, const std::string& text) {
   if (!tmp.Valid()) {
     return false;
   }
-  const bool written = WriteAll(tmp.Get(), text) && ::fchmod(tmp.Get(), 0644) == 0 &&
-                       ::fsync(tmp.Get()) == 0;
+  const bool written =
+      WriteAll(tmp.Get(), text) && ::fchmod(tmp.Get(), 0644) == 0 && ::fsync(tmp.Get()) == 0;
   tmp.Reset();
   if (!written || ::rename(pattern.c_str(), path.c_str()) != 0) {
     ::unlink(pattern.c_str());
@@ -236,9 +236,8 @@ bool SettingsFile::KeyExists(const std::string& section, const std::string& key)
 
 bool SettingsFile::WriteString(const std::string& section, const std::string& key,
                                const std::string& value) {
-  return Modify(path_, [&](CSimpleIniA& ini) {
-    ini.SetValue(section.c_str(), key.c_str(), value.c_str());
-  });
+  return Modify(
+      path_, [&](CSimpleIniA& ini) { ini.SetValue(section.c_str(), key.c_str(), value.c_str()); });
 }
 
 bool SettingsFile::WriteInteger(const std::string& section, const std::string& key, int value) {

@@ -97,7 +97,9 @@ long long MillisecondsSinceStart() {
       .count();
 }
 
-void SetErrorLogPath(const std::string& path) { ErrorFile::Get().SetPath(path); }
+void SetErrorLogPath(const std::string& path) {
+  ErrorFile::Get().SetPath(path);
+}
 }  // namespace Diagnostics
 
 bool VerifyFailed(const char* condition, const char* file, int line) {

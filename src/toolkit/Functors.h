@@ -22,8 +22,7 @@ class TMemberFunctor : public FunctorAbs {
   TMemberFunctor(T* target, Method method, A... args)
       : target_(target), method_(method), args_(std::move(args)...) {}
   // Arguments set later with SetArguments, before the first use.
-  TMemberFunctor(T* target, Method method)
-    requires(sizeof...(A) > 0)
+  TMemberFunctor(T* target, Method method) requires(sizeof...(A) > 0)
       : target_(target), method_(method), args_() {}
 
   void SetArguments(A... args) { args_ = std::make_tuple(std::move(args)...); }

@@ -29,7 +29,9 @@ TThreadAbs::TThreadAbs(int /*priority*/, unsigned /*stackSize*/) {
   }
 }
 
-TThreadAbs::~TThreadAbs() { Shutdown(); }
+TThreadAbs::~TThreadAbs() {
+  Shutdown();
+}
 
 void TThreadAbs::Body() {
   std::unique_lock lock(startMutex_);

@@ -32,6 +32,8 @@ DevFoundData::DevFoundData(int modelCode, std::string serialText, std::string de
   RaiseUserMessage(1000, FormatStr(kStrDeviceFound, name));
 }
 
-DevContData::DevContData() { RaiseUserMessage(1, LoadStr(kStrDownloadingLogList)); }
+DevContData::DevContData() {
+  RaiseUserMessage(1, LoadStr(kStrDownloadingLogList));
+}
 
 }  // namespace Halvo::Outdoor

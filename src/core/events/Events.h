@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "toolkit/Events.h"
 #include "storage/TimeType.h"
+#include "toolkit/Events.h"
 
 struct r7_track_header;
 
@@ -49,8 +49,8 @@ struct ev_DownloadingProgress {
 using ev_DownloadingProgressEvent = TValueEvent<ev_DownloadingProgress, NullType>;
 
 struct ev_DeviceLogHeaderRead {
-  int index = 0;  // 0-based
-  int count = 0;  // number of logs on the device
+  int index = 0;                           // 0-based
+  int count = 0;                           // number of logs on the device
   const r7_track_header* table = nullptr;  // entry `index` is meant
 };
 using ev_DeviceLogHeaderReadEvent = TValueEvent<ev_DeviceLogHeaderRead, NullType>;

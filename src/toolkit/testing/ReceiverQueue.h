@@ -15,7 +15,8 @@ namespace Halvo::Testing {
 // "window thread" drains it.
 class ReceiverQueue : public SwToolkit::IMessageReceiver {
  public:
-  bool PostMessage(unsigned message, std::uintptr_t wParam, SwToolkit::FunctorAbs* lParam) override {
+  bool PostMessage(unsigned message, std::uintptr_t wParam,
+                   SwToolkit::FunctorAbs* lParam) override {
     {
       std::lock_guard lock(mutex_);
       messages_.push_back({message, wParam, lParam});

@@ -45,9 +45,9 @@ TEST_F(DiagnosticsTest, HeaderThenOneLinePerFailureWithStampAndBaseName) {
       lines[0], std::regex("------------------- Error Log [A-Z][a-z]{2} [A-Z][a-z]{2} \\d{2} "
                            "\\d{2}:\\d{2}:\\d{2} \\d{4} -------------------")))
       << lines[0];
-  EXPECT_TRUE(std::regex_match(
-      lines[1], std::regex("\\[\\d+\\.\\d{3}\\] VERIFY\\(size > 4\\) failed: file: "
-                           "DiagnosticsTest\\.cpp, line: \\d+")))
+  EXPECT_TRUE(std::regex_match(lines[1],
+                               std::regex("\\[\\d+\\.\\d{3}\\] VERIFY\\(size > 4\\) failed: file: "
+                                          "DiagnosticsTest\\.cpp, line: \\d+")))
       << lines[1];
   EXPECT_TRUE(std::regex_match(lines[2], std::regex("\\[\\d+\\.\\d{3}\\] Unknown typeTag: 42")))
       << lines[2];

@@ -52,8 +52,12 @@ class First : public TValueEventObserverProxy<First, PingEvent> {
 class Second {
  public:
   Second() : ping_(this, &Second::OnPing), pong_(this, &Second::OnPong) {}
-  void OnPing(const PingEvent& e) { Journal().push_back("second ping " + std::to_string(e->value)); }
-  void OnPong(const PongEvent& e) { Journal().push_back("second pong " + std::to_string(e->value)); }
+  void OnPing(const PingEvent& e) {
+    Journal().push_back("second ping " + std::to_string(e->value));
+  }
+  void OnPong(const PongEvent& e) {
+    Journal().push_back("second pong " + std::to_string(e->value));
+  }
 
  private:
   TValueEventObserverProxy<Second, RaisePing> ping_;
@@ -69,7 +73,8 @@ TEST_F(EventsTest, ObserversRunInSubscriptionOrderAndNestedEventsCompleteFirst) 
   First first;
   Second second;
   RaisePing raised(1);
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"first ping 1", "second pong 7", "second ping 1"}));
+  EXPECT_EQ(Journal(),
+            (std::vector<std::string>{"first ping 1", "second pong 7", "second ping 1"}));
 }
 
 TEST_F(EventsTest, DestroyedObserverNoLongerNotified) {

@@ -151,8 +151,8 @@ TEST_F(FunctorMgrTest, PostedCallsRunOnTheReceiverThreadInOrder) {
   worker.Resume();
   std::vector<std::unique_ptr<TMemberFunctor1<Recorder, void, int>>> calls;
   for (int i = 0; i < 5; ++i) {
-    calls.push_back(std::make_unique<TMemberFunctor1<Recorder, void, int>>(&recorder,
-                                                                           &Recorder::Note, i));
+    calls.push_back(
+        std::make_unique<TMemberFunctor1<Recorder, void, int>>(&recorder, &Recorder::Note, i));
   }
   class Poster {
    public:
@@ -167,8 +167,8 @@ TEST_F(FunctorMgrTest, PostedCallsRunOnTheReceiverThreadInOrder) {
     decltype(calls)& calls_;
   } poster(calls);
   worker.Queue(new TMemberFunctor0<Poster, void>(&poster, &Poster::PostAll));
-  ASSERT_TRUE(window.RunUntil([&] { return recorder.Values().size() == 5; },
-                              std::chrono::seconds(5)));
+  ASSERT_TRUE(
+      window.RunUntil([&] { return recorder.Values().size() == 5; }, std::chrono::seconds(5)));
   EXPECT_EQ(recorder.Values(), (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(recorder.LastThread(), std::this_thread::get_id());
   EXPECT_TRUE(ErrorLog().empty());

@@ -53,14 +53,18 @@ TEST(EventsCatalogueTest, PayloadConstructorsRaiseTheirEventsBeforeTheMainOne) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"new search", [] { ev_LookForDevices e(true); },
+      {"new search",
+       [] { ev_LookForDevices e(true); },
        {"progress 0", "message 1000 Searching for device.", "look new"}},
-      {"silent retry keeps the progress", [] { ev_LookForDevices e(false); },
+      {"silent retry keeps the progress",
+       [] { ev_LookForDevices e(false); },
        {"message 1000 Searching for device.", "look retry"}},
-      {"device found", [] { ev_DeviceFound e(93, "05180099", "DEVICE"); },
+      {"device found",
+       [] { ev_DeviceFound e(93, "05180099", "DEVICE"); },
        {"message 1000 DEVICE device found.", "found 05180099"}},
       {"content", [] { ev_GetDeviceContent e; }, {"message 1 Downloading log list.", "content"}},
-      {"finished", [] { ev_DownloadingFinishedEvent e{ev_DownloadingFinished()}; },
+      {"finished",
+       [] { ev_DownloadingFinishedEvent e{ev_DownloadingFinished()}; },
        {"progress 0", "finished"}},
   };
   for (const Case& c : cases) {

@@ -11,13 +11,19 @@ void FunctorMgr::SetReceiver(IMessageReceiver* receiver, unsigned message) {
   message_ = message;
 }
 
-void FunctorMgr::Post(FunctorAbs* functor) {
+void FunctorMgr::Post(FunctorAbs* functor) { Send(0, functor); }
+
+void FunctorMgr::PostOwned(FunctorAbs* functor) { Send(1, functor); }
+
+void FunctorMgr::Send(std::uintptr_t wParam, FunctorAbs* functor) {
   IMessageReceiver* receiver = g_receiver;
   if (receiver == invalid_handle_value && !VERIFY(g_receiver != invalid_handle_value)) {
-    functor->Execute();  // nobody receives yet: run it here rather than lose it
+    Dispatch(wParam, functor);  // nobody receives yet: run it here rather than lose it
     return;
   }
-  VERIFY(receiver->PostMessage(message_, 0, functor));
+  if (!VERIFY(receiver->PostMessage(message_, wParam, functor)) && wParam != 0) {
+    delete functor;
+  }
 }
 
 void FunctorMgr::Dispatch(std::uintptr_t wParam, FunctorAbs* functor) {

@@ -14,6 +14,7 @@ class IMessageReceiver {
  public:
   virtual ~IMessageReceiver() = default;
   // Queues the message for the window thread and returns at once; false if it could not.
+  // A message with a non-zero wParam owns its functor: a receiver that drops it unrun deletes it.
   virtual bool PostMessage(unsigned message, std::uintptr_t wParam, FunctorAbs* lParam) = 0;
   // Lets the window thread handle what is pending, once.
   virtual void ProcessPendingMessages() = 0;
@@ -28,6 +29,9 @@ class FunctorMgr : public TSingleton<FunctorMgr> {
   void SetReceiver(IMessageReceiver* receiver, unsigned message);
   // The functor is not owned: the poster keeps it alive until it has run.
   void Post(FunctorAbs* functor);
+  // The functor is owned by the message: deleted once it has run (or dropped unrun). For
+  // posters that need every posted call to carry its own arguments.
+  void PostOwned(FunctorAbs* functor);
   // Runs a received call; deletes it afterwards when wParam is not zero.
   static void Dispatch(std::uintptr_t wParam, FunctorAbs* functor);
   // Lets the receiver process its pending messages once (no-op without a receiver).
@@ -39,6 +43,7 @@ class FunctorMgr : public TSingleton<FunctorMgr> {
  private:
   friend class TSingleton<FunctorMgr>;
   FunctorMgr() = default;
+  void Send(std::uintptr_t wParam, FunctorAbs* functor);
 
   std::atomic<IMessageReceiver*> g_receiver{invalid_handle_value};
   std::atomic<unsigned> message_{0};

@@ -15,6 +15,14 @@ namespace Halvo::Testing {
 // "window thread" drains it.
 class ReceiverQueue : public SwToolkit::IMessageReceiver {
  public:
+  ~ReceiverQueue() override {
+    for (const Message& m : messages_) {
+      if (m.wParam != 0) {
+        delete m.functor;
+      }
+    }
+  }
+
   bool PostMessage(unsigned message, std::uintptr_t wParam,
                    SwToolkit::FunctorAbs* lParam) override {
     {

@@ -185,6 +185,22 @@ TEST(FunctorMgrDispatchTest, DeletesOnlyWithNonZeroWParam) {
   EXPECT_EQ(recorder.Values(), (std::vector<int>{1, 2}));
 }
 
+TEST_F(FunctorMgrTest, OwnedPostsAreDeletedAfterRunningOrWhenDroppedUnrun) {
+  Recorder recorder;
+  g_deleted = 0;
+  {
+    Halvo::Testing::ReceiverQueue window;
+    FunctorMgr::Instance().SetReceiver(&window, FunctorMgr::kMessage);
+    FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 1));
+    FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 2));
+    EXPECT_EQ(window.Drain(), 2);
+    FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 3));
+    FunctorMgr::Instance().SetReceiver(FunctorMgr::invalid_handle_value, 0);
+  }
+  EXPECT_EQ(recorder.Values(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(g_deleted.load(), 3);
+}
+
 TEST(CallbackTest, ForwardsAndReportsMissingTarget) {
   Recorder recorder;
   TCallback<Recorder> callback;

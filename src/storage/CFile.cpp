@@ -1,0 +1,88 @@
+#include "storage/CFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Halvo::SwToolkit {
+namespace {
+
+bool IsRegularFile(const std::string& name) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+bool CFile::open(const std::string& name, const char* mode) {
+  close();
+  if (mode[0] == 'r' && !IsRegularFile(name)) {
+    return false;
+  }
+  file_ = std::fopen(name.c_str(), mode);
+  return file_ != nullptr;
+}
+
+bool CFile::create(const std::string& name) {
+  close();
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return false;
+  }
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  return true;
+}
+
+bool CFile::read(void* buffer, std::size_t size, std::size_t count) {
+  if (file_ == nullptr) {
+    return false;
+  }
+  return count == 0 || std::fread(buffer, size, count, file_) == count;
+}
+
+bool CFile::write(const void* buffer, std::size_t size, std::size_t count) {
+  if (file_ == nullptr) {
+    return false;
+  }
+  return count == 0 || std::fwrite(buffer, size, count, file_) == count;
+}
+
+bool CFile::seek(std::int64_t offset, int origin) {
+  return file_ != nullptr && ::fseeko(file_, static_cast<off_t>(offset), origin) == 0;
+}
+
+bool CFile::puts(const char* text) {
+  return file_ != nullptr && std::fputs(text, file_) >= 0;
+}
+
+bool CFile::flush() {
+  return file_ != nullptr && std::fflush(file_) == 0;
+}
+
+bool CFile::sync() {
+  return flush() && ::fsync(::fileno(file_)) == 0;
+}
+
+bool CFile::size(std::uint64_t& bytes) const {
+  struct stat info {};
+  if (file_ == nullptr || ::fstat(::fileno(file_), &info) != 0 || info.st_size < 0) {
+    return false;
+  }
+  bytes = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+bool CFile::close() {
+  if (file_ == nullptr) {
+    return false;
+  }
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return closed;
+}
+
+}  // namespace Halvo::SwToolkit

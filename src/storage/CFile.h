@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "toolkit/NullType.h"
+
+namespace Halvo::SwToolkit {
+
+// A C stream that closes itself. Every operation reports success as bool, and every operation
+// on a file that is not open fails.
+class CFile : NoCopy {
+ public:
+  CFile() = default;
+  CFile(const std::string& name, const char* mode) { open(name, mode); }
+  ~CFile() { close(); }
+
+  // A mode beginning with 'r' first tests that the name is an existing regular file and
+  // leaves the file closed when it is not.
+  bool open(const std::string& name, const char* mode);
+  // Creates a file for writing that must not exist yet.
+  bool create(const std::string& name);
+  bool isOpen() const { return file_ != nullptr; }
+
+  // Reads or writes exactly count elements of size bytes each.
+  bool read(void* buffer, std::size_t size, std::size_t count);
+  bool write(const void* buffer, std::size_t size, std::size_t count);
+  bool seek(std::int64_t offset, int origin);
+  bool puts(const char* text);
+  bool flush();
+  // Flushes and makes the data durable (fsync).
+  bool sync();
+  // Size of the open file in bytes.
+  bool size(std::uint64_t& bytes) const;
+  // Closes the stream; false when a buffered write could not be completed.
+  bool close();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace Halvo::SwToolkit

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/OutdoorData.h"
+#include "storage/TextModel.h"
+#include "storage/TimeType.h"
+#include "storage/ValueModel.h"
+
+namespace Halvo::Outdoor {
+
+class OutdoorLogImp;
+
+// Values of the LOGSTATUS field.
+struct LogStatusValue {
+  static constexpr int kHeaderOnly = 0;  // samples not downloaded yet
+  static constexpr int kDownloaded = 1;  // downloaded, not exported yet
+  static constexpr int kExported = 2;    // sent to Google Earth
+};
+
+// One recorded track, held in memory and kept in one container file. Each field is read from
+// the file when first asked for and written back, in a fixed order, when the log is saved:
+// LOGSTATUS, IGNORE, LOGNAME, LOGFILENAME, LOGTYPE, STARTTIME, DURATION, DISTANCE, AVGSPEED,
+// MAXSPEED, MINALTITUDE, MAXALTITUDE, ASCENT, DESCENT, LAPS, SAMPLES. A field that the file
+// lacks reads as 0, the empty text, the zero time or no samples.
+//
+// The models tell their observers of every set. Use on one thread only (the window thread).
+class OutdoorLog {
+ public:
+  // Loads the container of the file (a missing file gives an empty log, written only once a
+  // field is set and the log saved).
+  explicit OutdoorLog(const std::string& filePath);
+  // Saves the log.
+  ~OutdoorLog();
+  OutdoorLog(const OutdoorLog&) = delete;
+  OutdoorLog& operator=(const OutdoorLog&) = delete;
+
+  ModelToolkit::IValueModel<int>& LogStatus();  // LogStatusValue
+  ModelToolkit::IValueModel<int>& Ignore();     // 1: stored, not seen on the unit
+  ModelToolkit::ITextModel& LogName();          // display name
+  ModelToolkit::ITextModel& LogFileName();      // full path of the container file
+  ModelToolkit::IValueModel<SwToolkit::time_type>& StartTime();
+  ModelToolkit::IValueModel<double>& Duration();  // seconds
+  ModelToolkit::IValueModel<double>& Distance();
+  ModelToolkit::IValueModel<double>& AvgSpeed();
+  ModelToolkit::IValueModel<double>& MaxSpeed();
+  ModelToolkit::IValueModel<double>& MinAltitude();
+  ModelToolkit::IValueModel<double>& MaxAltitude();
+  ModelToolkit::IValueModel<double>& Ascent();
+  ModelToolkit::IValueModel<double>& Descent();
+  ModelToolkit::IValueModel<std::vector<OutdoorSampleData>>& Samples();
+
+  // Writes the changed fields and the file. False when the file could not be written: the
+  // previous file is then left as it was and the next save tries again.
+  bool Save();
+
+  // The container file the log was opened on.
+  const std::string& FilePath() const;
+
+ private:
+  std::unique_ptr<OutdoorLogImp> imp_;
+};
+
+}  // namespace Halvo::Outdoor

@@ -14,11 +14,11 @@ struct HostRoots {
   std::filesystem::path root{"/"};
   // The current user's home folder and XDG folders.
   std::filesystem::path home;
-  std::filesystem::path configHome;                // $XDG_CONFIG_HOME
-  std::vector<std::filesystem::path> configDirs;   // $XDG_CONFIG_DIRS
-  std::filesystem::path dataHome;                  // $XDG_DATA_HOME
-  std::vector<std::filesystem::path> dataDirs;     // $XDG_DATA_DIRS
-  std::vector<std::string> desktops;               // $XDG_CURRENT_DESKTOP, lower case
+  std::filesystem::path configHome;               // $XDG_CONFIG_HOME
+  std::vector<std::filesystem::path> configDirs;  // $XDG_CONFIG_DIRS
+  std::filesystem::path dataHome;                 // $XDG_DATA_HOME
+  std::vector<std::filesystem::path> dataDirs;    // $XDG_DATA_DIRS
+  std::vector<std::string> desktops;              // $XDG_CURRENT_DESKTOP, lower case
   // Every entry of this folder is a user's home folder ("user profiles").
   std::filesystem::path homesFolder{"/home"};
   // The administrator's home folder, a user profile too.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "export/EarthHost.h"
+#include "platform/earth/HostRoots.h"
+#include "platform/earth/LinuxRegistry.h"
+#include "platform/earth/VersionInfo.h"
+
+namespace Halvo::Platform {
+
+// Google Earth as installed on Linux: the registry stand-in of LinuxRegistry, the program
+// files "googleearth" (the launcher script that both editions keep in their install folder)
+// at /opt/google/earth/free and /opt/google/earth/pro, their versions from the package
+// database, and the program started directly. Every path goes through the roots, so a test
+// can point the whole host at a fake tree. Used from one thread (the window thread).
+class LinuxEarthHost : public Outdoor::IEarthHost {
+ public:
+  explicit LinuxEarthHost(HostRoots roots = HostRoots::FromEnvironment());
+
+  const Outdoor::IRegistry& Registry() const override { return registry_; }
+  const Outdoor::GEConventions& Conventions() const override { return conventions_; }
+  bool FileExists(const std::string& path) const override;
+  std::optional<std::string> VersionText(const std::string& path) const override;
+  bool RunProgram(const std::string& path, const std::string& argument) override;
+
+  const HostRoots& Roots() const { return roots_; }
+
+ private:
+  HostRoots roots_;
+  Outdoor::GEConventions conventions_;
+  LinuxRegistry registry_;
+  mutable VersionReader versions_;
+};
+
+}  // namespace Halvo::Platform

@@ -1,0 +1,31 @@
+#include "core/managers/AppManager.h"
+
+#include "core/managers/LogManager.h"
+
+namespace Halvo::Outdoor {
+
+AppManager::AppManager()
+    : TValueEventObserverProxy<AppManager, ev_DeviceLostEvent>(this, &AppManager::OnDeviceLost) {}
+
+void AppManager::Connect() {
+  currentLog_ = nullptr;
+  LogManager::Instance().clear();
+  ev_LookForDevices search(true);
+}
+
+void AppManager::SendCurrentLog() {
+  if (currentLog_ != nullptr) {
+    ev_SendToGoogle send(currentLog_);
+  }
+}
+
+void AppManager::OnDeviceLost(const ev_DeviceLostEvent& event) {
+  currentLog_ = nullptr;
+  if (event->attempts == event->maximum || busy_ || LogManager::Instance().AllDownloaded()) {
+    return;  // gave up (the user must press Connect), or nothing left to fetch
+  }
+  LogManager::Instance().clear();
+  ev_LookForDevices retry(false);
+}
+
+}  // namespace Halvo::Outdoor

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "device/library/r7.h"
+#include "platform/DynamicLibrary.h"
+#include "toolkit/Functors.h"
+
+namespace Halvo::Outdoor {
+
+// The program's binding to the device library. Each function is looked up by name when it
+// is called; a library or function that is missing makes the call fail (-1) instead of
+// jumping through a null pointer, and the first such failure is remembered as the problem
+// to tell the user about.
+class DeviceLibrary {
+ public:
+  explicit DeviceLibrary(const std::filesystem::path& path);
+
+  bool Usable() const { return problem_.empty(); }
+  // Why the library cannot be used, in words for the user; empty when it can.
+  const std::string& Problem() const { return problem_; }
+
+  void SetCallBack(SwToolkit::cCallback* callback);
+  int SearchOnPorts();
+  int GetIdentification(int* model, char* serial);
+  int GetTrackCount();
+  int GetTrackHeader(int track, r7_track_header* header);
+  int GetTrackPoints(int track, r7_track_point* points);
+  void ClosePort();
+
+ private:
+  template <class Function>
+  Function* Find(const char* name);
+
+  Platform::DynamicLibrary library_;
+  std::filesystem::path path_;
+  std::string problem_;
+};
+
+}  // namespace Halvo::Outdoor

@@ -1,0 +1,251 @@
+#include "core/managers/DeviceManager.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "core/events/StringTable.h"
+#include "core/preview/TrackPreview.h"
+#include "platform/ProgramPaths.h"
+#include "toolkit/Diagnostics.h"
+#include "toolkit/FunctorMgr.h"
+
+namespace Halvo::Outdoor {
+namespace {
+
+std::filesystem::path LibraryBesideProgram() {
+  return Platform::ProgramPaths::ForRunningProgram().Executable().parent_path() / "libr7.so";
+}
+
+}  // namespace
+
+// Each posted or queued call carries its own arguments: one functor object per call.
+template <class... A, class... V>
+void DeviceManager::PostCall(void (DeviceManager::*method)(A...), V&&... values) {
+  SwToolkit::FunctorMgr::Instance().PostOwned(
+      new SwToolkit::TMemberFunctor<DeviceManager, void, A...>(this, method,
+                                                               std::forward<V>(values)...));
+}
+
+template <class... A, class... V>
+void DeviceManager::Queue(void (DeviceManager::*method)(A...), V&&... values) {
+  if (!worker_.Stopped()) {
+    worker_.Queue(new SwToolkit::TMemberFunctor<DeviceManager, void, A...>(
+        this, method, std::forward<V>(values)...));
+  }
+}
+
+DeviceManager::DeviceManager() : DeviceManager(LibraryBesideProgram()) {}
+
+DeviceManager::DeviceManager(const std::filesystem::path& libraryPath)
+    : SwToolkit::TValueEventObserverProxy<DeviceManager, ev_LookForDevices>(
+          this, &DeviceManager::OnLookForDevices),
+      contentObserver_(this, &DeviceManager::OnGetDeviceContent),
+      downloadObserver_(this, &DeviceManager::OnDownloadLog),
+      library_(libraryPath) {
+  worker_.Resume();
+  callback_.SetTarget(this);
+  callback_.SetMethod(&DeviceManager::PostProgress);
+  library_.SetCallBack(&callback_);
+}
+
+DeviceManager::~DeviceManager() {
+  stopping_ = true;
+  worker_.Stop();
+  worker_.Join();
+  library_.ClosePort();
+}
+
+OutdoorSampleData DeviceManager::ToSample(const r7_track_point& point) {
+  OutdoorSampleData sample{};
+  sample.constant1 = 1.0;
+  sample.constant2 = 2.0;
+  sample.latitude = point.Latitude * 0.0000001;
+  sample.longitude = point.Longitude * 0.0000001;
+  sample.pointValue1 = static_cast<double>(point.ItemWord24);
+  sample.pointValue2 = point.ItemShort22;
+  sample.altitude = point.ItemShort18;
+  return sample;
+}
+
+// ---- window thread: events in --------------------------------------------------------------
+
+void DeviceManager::OnLookForDevices(const ev_LookForDevices::EventType& event) {
+  SwToolkit::FunctorMgr::Instance().ProcessMessages();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (event->newSearch) {
+    deviceFound_ = false;
+    attempts_ = 0;
+    ++connection_;
+  }
+  Queue(&DeviceManager::Search);
+}
+
+void DeviceManager::OnGetDeviceContent(const ev_GetDeviceContent::EventType&) {
+  Queue(&DeviceManager::ReadContent, connection_.load());
+}
+
+void DeviceManager::OnDownloadLog(const ev_DownloadLogEvent& event) {
+  OutdoorLog* log = event->log;
+  const std::string message = std::string(LoadStr(kStrDownloading)) + " " + log->LogName().Text();
+  Queue(&DeviceManager::Download, message, event->index + 1,
+        static_cast<int>(log->Samples().Get().size()), log, connection_.load());
+}
+
+// ---- worker thread ----------------------------------------------------------------------
+
+void DeviceManager::Search() {
+  if (stopping_ || deviceFound_ || attempts_ >= kMaximumAttempts) {
+    return;
+  }
+  if (library_.SearchOnPorts() <= 0) {
+    if (!library_.Usable()) {
+      if (!problemReported_) {
+        problemReported_ = true;
+        PostCall(&DeviceManager::ReportLibraryProblem, library_.Problem());
+      }
+      return;  // nothing can be searched with it: stay idle
+    }
+    const int attempts = ++attempts_;
+    if (attempts < kMaximumAttempts) {
+      PostProgress(attempts * 100 / kMaximumAttempts);
+      PostCall(&DeviceManager::RaiseDeviceLost);
+    } else {
+      PostCall(&DeviceManager::RaiseDeviceLost);
+      PostProgress(100);
+    }
+    return;
+  }
+  attempts_ = 0;
+  int model = 93;
+  char serial[20] = {};
+  if (library_.GetIdentification(&model, serial) == -1) {
+    PostCall(&DeviceManager::RaiseDeviceLost);
+    return;
+  }
+  serial[sizeof serial - 1] = '\0';  // whatever the library wrote, the text ends here
+  deviceFound_ = true;
+  PostCall(&DeviceManager::RaiseDeviceFound, model, std::string(serial), std::string("DEVICE"));
+}
+
+void DeviceManager::ReadContent(unsigned connection) {
+  if (stopping_) {
+    return;
+  }
+  const int count = library_.GetTrackCount();
+  if (count == -1) {
+    PostCall(&DeviceManager::RaiseDeviceLost);
+    return;
+  }
+  // Sized from what the unit reports; shared with the window thread until its last header
+  // notification has run.
+  auto table = std::make_shared<std::vector<r7_track_header>>(count > 0 ? count : 0);
+  for (int i = 0; i < count; ++i) {
+    if (stopping_) {
+      return;
+    }
+    if (library_.GetTrackHeader(i + 1, &(*table)[i]) == -1) {
+      PostProgress(0);
+      PostCall(&DeviceManager::RaiseDeviceLost);
+      return;
+    }
+    PostCall(&DeviceManager::RaiseHeaderRead, i, count, HeaderTable(table), connection);
+  }
+  PostCall(&DeviceManager::RaiseContentRead, connection);
+}
+
+// The unit writes as many points as its header says now, which may differ from what it said
+// when the list was read: the buffer is sized to the larger of the two.
+bool DeviceManager::ReadPoints(int logNumber, int pointCount, std::vector<r7_track_point>& points) {
+  r7_track_header header{};
+  if (library_.GetTrackHeader(logNumber, &header) == -1) {
+    return false;
+  }
+  const int capacity = std::max({pointCount, header.PointCount, 1});
+  points.assign(static_cast<std::size_t>(capacity), r7_track_point{});
+  return library_.GetTrackPoints(logNumber, points.data()) != -1;
+}
+
+void DeviceManager::Download(std::string message, int logNumber, int pointCount, OutdoorLog* log,
+                             unsigned connection) {
+  if (stopping_ || !deviceFound_ || connection != connection_) {
+    return;
+  }
+  PostCall(&DeviceManager::RaiseUserMessage, std::move(message));
+  std::vector<r7_track_point> points;
+  if (!ReadPoints(logNumber, pointCount, points)) {
+    PostCall(&DeviceManager::RaiseDeviceLost);
+    return;
+  }
+  std::vector<OutdoorSampleData> samples;
+  samples.reserve(static_cast<std::size_t>(pointCount));
+  for (int i = 0; i < pointCount; ++i) {
+    samples.push_back(ToSample(points[static_cast<std::size_t>(i)]));
+  }
+  PostCall(&DeviceManager::StoreDownloadedLog, std::move(samples), log, connection);
+}
+
+void DeviceManager::PostProgress(int percent) {
+  PostCall(&DeviceManager::RaiseProgress, percent);
+}
+
+// ---- window thread: results in ------------------------------------------------------------
+
+void DeviceManager::RaiseDeviceFound(int model, std::string serial, std::string name) {
+  ev_DeviceFound found(model, serial, name);
+}
+
+void DeviceManager::RaiseHeaderRead(int index, int count, HeaderTable table, unsigned connection) {
+  if (connection != connection_) {
+    return;
+  }
+  if (count != 0) {
+    ev_DownloadingProgressEvent progress(ev_DownloadingProgress{(index + 1) * 100 / count});
+  }
+  ev_DeviceLogHeaderReadEvent header(ev_DeviceLogHeaderRead{index, count, table->data()});
+}
+
+void DeviceManager::RaiseContentRead(unsigned connection) {
+  if (connection != connection_) {
+    return;
+  }
+  ev_DownloadingProgressEvent progress(ev_DownloadingProgress{100});
+  ev_DeviceContentReadEvent content(ev_DeviceContentRead{});
+}
+
+void DeviceManager::StoreDownloadedLog(std::vector<OutdoorSampleData> samples, OutdoorLog* log,
+                                       unsigned connection) {
+  if (connection != connection_) {
+    return;  // the unit was lost since: the log may be gone, and will be fetched again
+  }
+  log->LogStatus().Set(LogStatusValue::kDownloaded);
+  log->Samples().Set(samples);
+  VERIFY(log->Save());
+  std::vector<GeoPosition> track;
+  track.reserve(samples.size());
+  for (const OutdoorSampleData& sample : samples) {
+    track.push_back({sample.latitude, sample.longitude});
+  }
+  VERIFY(TrackPreview::Save(track, TrackPreview::PathFor(log->LogFileName().Text())));
+  ev_DownloadingFinishedEvent finished{ev_DownloadingFinished()};
+}
+
+void DeviceManager::RaiseUserMessage(std::string text) {
+  Outdoor::RaiseUserMessage(1000, text);
+}
+
+void DeviceManager::RaiseDeviceLost() {
+  deviceFound_ = false;
+  ++connection_;
+  ev_DeviceLostEvent lost(ev_DeviceLost{attempts_.load(), kMaximumAttempts});
+}
+
+void DeviceManager::RaiseProgress(int percent) {
+  ev_DownloadingProgressEvent progress(ev_DownloadingProgress{percent});
+}
+
+void DeviceManager::ReportLibraryProblem(std::string problem) {
+  Outdoor::RaiseUserMessage(60000, problem);
+}
+
+}  // namespace Halvo::Outdoor

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/events/Events.h"
+#include "core/managers/DeviceLibrary.h"
+#include "storage/OutdoorLog.h"
+#include "toolkit/Events.h"
+#include "toolkit/Functors.h"
+#include "toolkit/Os.h"
+#include "toolkit/Singleton.h"
+
+namespace Halvo::Outdoor {
+
+// The program's only user of the device library. Every library call runs on the manager's
+// worker thread, because the calls block for seconds; every result travels back to the
+// window thread through FunctorMgr and only there becomes an event.
+class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
+                      public SwToolkit::TValueEventObserverProxy<DeviceManager, ev_LookForDevices> {
+ public:
+  static constexpr int kMaximumAttempts = 10;
+  using HeaderTable = std::shared_ptr<const std::vector<r7_track_header>>;
+
+  // Loads the library from the folder of the running program.
+  DeviceManager();
+  explicit DeviceManager(const std::filesystem::path& libraryPath);
+  ~DeviceManager();
+
+  // Called when the main window closes: queued and running work ends early.
+  void SetStopping() { stopping_ = true; }
+  // Whether the worker has nothing queued (for tests and the command line).
+  bool Idle() { return worker_.Idle(); }
+
+  void OnLookForDevices(const ev_LookForDevices::EventType& event);
+  void OnGetDeviceContent(const ev_GetDeviceContent::EventType& event);
+  void OnDownloadLog(const ev_DownloadLogEvent& event);
+
+  // The library's progress callback lands here, on the worker thread.
+  void PostProgress(int percent);
+
+  // One track point as a stored sample.
+  static OutdoorSampleData ToSample(const r7_track_point& point);
+
+ private:
+  // Worker thread.
+  void Search();
+  void ReadContent(unsigned connection);
+  void Download(std::string message, int logNumber, int pointCount, OutdoorLog* log,
+                unsigned connection);
+  bool ReadPoints(int logNumber, int pointCount, std::vector<r7_track_point>& points);
+
+  // Window thread, run through FunctorMgr.
+  void RaiseDeviceFound(int model, std::string serial, std::string name);
+  void RaiseHeaderRead(int index, int count, HeaderTable table, unsigned connection);
+  void RaiseContentRead(unsigned connection);
+  void StoreDownloadedLog(std::vector<OutdoorSampleData> samples, OutdoorLog* log,
+                          unsigned connection);
+  void RaiseUserMessage(std::string text);
+  void RaiseDeviceLost();
+  void RaiseProgress(int percent);
+  void ReportLibraryProblem(std::string problem);
+
+  template <class... A, class... V>
+  void PostCall(void (DeviceManager::*method)(A...), V&&... values);
+  template <class... A, class... V>
+  void Queue(void (DeviceManager::*method)(A...), V&&... values);
+
+  SwToolkit::TValueEventObserverProxy<DeviceManager, ev_GetDeviceContent> contentObserver_;
+  SwToolkit::TValueEventObserverProxy<DeviceManager, ev_DownloadLogEvent> downloadObserver_;
+  DeviceLibrary library_;
+  std::atomic<bool> deviceFound_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> attempts_{0};
+  // Counts connections: results that belong to an earlier one are dropped, since the logs
+  // they point at may be gone by the time they arrive.
+  std::atomic<unsigned> connection_{0};
+  bool problemReported_ = false;  // worker thread only
+  Os::FunctorThread<40> worker_;
+  SwToolkit::TCallback<DeviceManager> callback_;
+};
+
+}  // namespace Halvo::Outdoor

@@ -1,0 +1,119 @@
+// The route and waypoint operations of TR7Device.
+#include "device/commands/TR7Device.h"
+
+namespace {
+
+// Commands without an answer of their own reply with a status; leave room for it.
+constexpr int kStatusRoom = 2;
+constexpr int kNewIdRoom = 2;
+
+}  // namespace
+
+int TR7Device::GetRouteList(R7Route::RouteList& list) {
+  return Guarded("TR7Device::GetRouteList:", [&] {
+    Bytes answer;
+    if (ListRequest(R7Command::kGetRouteList, R7Route::RouteListRequest(), answer) != 0 ||
+        !R7Route::DecodeRouteList(answer.data(), static_cast<int>(answer.size()), list)) {
+      return -1;
+    }
+    return 0;
+  });
+}
+
+int TR7Device::GetRouteInfo(int routeId, R7Route::RouteInfo& info) {
+  return Guarded("TR7Device::GetRouteInfo:", [&] {
+    Bytes answer;
+    if (IdCommand(R7Command::kGetRouteInfo, routeId, R7Route::kRouteInfoSize, answer) != 0 ||
+        !R7Route::DecodeRouteInfo(answer.data(), static_cast<int>(answer.size()), info)) {
+      return -1;
+    }
+    return 0;
+  });
+}
+
+int TR7Device::GetWaypointList(int routeId, R7Route::WaypointList& list) {
+  return Guarded("TR7Device::GetWaypointList:", [&] {
+    Bytes answer;
+    const auto request = R7Route::WaypointListRequest(static_cast<std::uint16_t>(routeId));
+    if (ListRequest(R7Command::kGetWaypointList, request, answer) != 0 ||
+        !R7Route::DecodeWaypointList(answer.data(), static_cast<int>(answer.size()), list)) {
+      return -1;
+    }
+    return 0;
+  });
+}
+
+int TR7Device::GetWaypoint(int waypointId, R7Route::Waypoint& waypoint) {
+  return Guarded("TR7Device::GetWaypoint:", [&] {
+    Bytes answer;
+    if (IdCommand(R7Command::kGetWaypoint, waypointId, R7Route::kWaypointSize, answer) != 0 ||
+        !R7Route::DecodeWaypoint(answer.data(), static_cast<int>(answer.size()), waypoint)) {
+      return -1;
+    }
+    return 0;
+  });
+}
+
+int TR7Device::DeleteRoute(int routeId) {
+  return Guarded("TR7Device::DeleteRoute:", [&] {
+    Bytes answer;
+    return IdCommand(R7Command::kDeleteRoute, routeId, kStatusRoom, answer);
+  });
+}
+
+int TR7Device::DeleteWaypoint(int waypointId) {
+  return Guarded("TR7Device::DeleteWaypoint:", [&] {
+    Bytes answer;
+    return IdCommand(R7Command::kDeleteWaypoint, waypointId, kStatusRoom, answer);
+  });
+}
+
+int TR7Device::SetWaypoint(const R7Route::Waypoint& waypoint) {
+  return Guarded("TR7Device::SetWaypoint:", [&] {
+    return NewIdCommand(R7Command::kSetWaypoint, R7Route::WaypointRecord(waypoint));
+  });
+}
+
+int TR7Device::SetWaypointToRoute(int routeId, int waypointId, int position) {
+  return Guarded("TR7Device::SetWaypointToRoute:", [&] {
+    Bytes answer;
+    const auto request = R7Route::WaypointToRouteRequest(
+        static_cast<std::uint16_t>(routeId), static_cast<std::uint16_t>(waypointId), position);
+    return iTalkCommand(R7Command::kSetWaypointToRoute, request, kStatusRoom, answer);
+  });
+}
+
+int TR7Device::AddRoute(const std::string& name) {
+  return Guarded("TR7Device::AddRoute:", [&] {
+    R7Route::RouteList list;
+    if (GetRouteList(list) != 0 && GetRouteList(list) != 0) {
+      return -1;
+    }
+    const int id = NewIdCommand(R7Command::kAddRoute, R7Route::RouteRecord(name));
+    if (id < 0) {
+      return -1;
+    }
+    ResetActiveRoute();
+    CompactGDB(kAddRouteCompactionMs);
+    return id;
+  });
+}
+
+int TR7Device::ListRequest(std::uint8_t command, const Bytes& request, Bytes& answer) {
+  return iTalkCommand(command, request, static_cast<int>(request.size()), answer);
+}
+
+int TR7Device::IdCommand(std::uint8_t command, int id, int capacity, Bytes& answer) {
+  return iTalkCommand(command, R7Route::IdRequest(static_cast<std::uint16_t>(id)), capacity,
+                      answer);
+}
+
+int TR7Device::NewIdCommand(std::uint8_t command, const Bytes& request) {
+  Bytes answer;
+  std::uint16_t id = 0;
+  if (iTalkCommand(command, request, kNewIdRoom, answer) != 0 ||
+      !R7Route::DecodeNewId(answer.data(), static_cast<int>(answer.size()), id)) {
+    return -1;
+  }
+  return id;
+}

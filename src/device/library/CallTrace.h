@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The library's call trace, "r7debug.log" in the host program's folder. A user who wants a
+// trace creates the (empty) file; the library only ever appends to it, one line per step of
+// an exported call, and never creates it.
+class TCallTrace {
+ public:
+  static constexpr const char* kFileName = "r7debug.log";
+
+  explicit TCallTrace(std::filesystem::path file) : m_file(std::move(file)) {}
+  // The trace beside the running host program.
+  static TCallTrace ForHostProgram();
+
+  const std::filesystem::path& File() const { return m_file; }
+
+  // Appends a line break and the line, when the file exists. False when it does not or the
+  // write failed; tracing never fails a call.
+  bool Write(std::string_view line) const;
+
+ private:
+  std::filesystem::path m_file;
+};
+
+// printf-style text for trace lines.
+std::string TraceFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

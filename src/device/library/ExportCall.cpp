@@ -1,0 +1,56 @@
+#include "device/library/ExportCall.h"
+
+#include "device/commands/MemoryMap.h"
+#include "device/library/CallTrace.h"
+#include "device/transport/SerialPort.h"
+#include "toolkit/MessageBox.h"
+
+TExportCall::TExportCall() : m_library(TR7Library::Instance()), m_device(&m_library.Port()) {}
+
+bool TExportCall::InitConnection() {
+  if (m_library.Port().GetPortOpen()) {
+    return true;
+  }
+  if (Search() == -1) {
+    Trace("Error InitConnection: Failed connect to device");
+    return false;
+  }
+  return true;
+}
+
+int TExportCall::Search() {
+  std::uint8_t probe = 0;
+  const int port = m_device.ReadBytes(R7Memory::kPresenceProbe, 1, &probe) == 0
+                       ? m_library.Port().GetPort()
+                       : m_device.SearchConnectR7();
+  if (port == -1) {
+    m_library.Port().ClosePort();
+    Trace("Error SearchOnPort: Failed to connect to device. Return value = -1");
+  } else {
+    Trace(TraceFormat("SearchOnPort Call OK: Return value (port nr) = %d", port));
+  }
+  return port;
+}
+
+int TExportCall::Fail(std::string_view line) {
+  Trace(line);
+  return Abandon();
+}
+
+int TExportCall::Abandon() {
+  m_library.Port().ClosePort();
+  return -1;
+}
+
+int TExportCall::Reject(std::string_view line) {
+  Trace(line);
+  return -1;
+}
+
+void ReportEscaped(const char* name, const char* message) noexcept {
+  try {
+    Halvo::SwToolkit::MessageBox::Show(std::string(name) + ": " + message);
+  } catch (...) {
+    // Nothing is left to report with.
+  }
+}

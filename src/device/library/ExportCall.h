@@ -1,0 +1,52 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "device/commands/TR7Device.h"
+#include "device/library/R7Library.h"
+
+// One call of an exported function: a device over the library's transport for the length
+// of the call, the connection ensured on demand, and the trace.
+class TExportCall {
+ public:
+  TExportCall();
+
+  TR7Device& Device() { return m_device; }
+  TR7Library& Library() { return m_library; }
+  void Trace(std::string_view line) { m_library.Trace(line); }
+
+  // The port is open, or the search found the unit; otherwise traced, false.
+  bool InitConnection();
+  // The search of SearchOnPorts: the open port if the unit still answers there, otherwise
+  // every candidate port. The port number, or -1 (the port then closed).
+  int Search();
+  // Traces a failure, closes the port (so that the next call searches again) and gives -1.
+  int Fail(std::string_view line);
+  // Closes the port after a failure already traced, and gives -1.
+  int Abandon();
+  // Traces a failure that leaves the connection as it is, and gives -1.
+  int Reject(std::string_view line);
+
+ private:
+  TR7Library& m_library;
+  TR7Device m_device;
+};
+
+// Reports an exception that reached an export.
+void ReportEscaped(const char* name, const char* message) noexcept;
+
+// Runs an export's body; nothing may escape across the C interface, so an exception is
+// reported through the message-box hook with the function's name and gives -1.
+template <class Body>
+int RunExport(const char* name, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    ReportEscaped(name, e.what());
+  } catch (...) {
+    ReportEscaped(name, "unknown exception");
+  }
+  return -1;
+}

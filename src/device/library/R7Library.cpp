@@ -1,0 +1,29 @@
+#include "device/library/R7Library.h"
+
+#include "device/transport/SerialPort.h"
+#include "platform/serial/PosixCommPort.h"
+
+namespace {
+
+// Made when the library is loaded, so that its port is in place before the first call.
+[[maybe_unused]] const bool kCreatedAtLoad = (TR7Library::Instance(), true);
+
+}  // namespace
+
+TR7Library& TR7Library::Instance() {
+  static TR7Library library;
+  return library;
+}
+
+TR7Library::TR7Library() : m_trace(TCallTrace::ForHostProgram()) {
+  // The library's own comm ports, named through the host program's settings file.
+  Halvo::Communication::RegisterPosixCommPorts();
+  m_port = std::make_unique<TSerialPort>();
+}
+
+TR7Library::~TR7Library() = default;
+
+void TR7Library::Trace(std::string_view line) const {
+  // Pumping window messages after each line has no counterpart here.
+  m_trace.Write(line);
+}

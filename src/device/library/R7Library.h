@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "device/library/CallTrace.h"
+#include "device/library/r7.h"
+
+class TSerialPort;
+
+// The process-wide state behind the exported functions: the one transport, which lasts from
+// loading the library to unloading it and closes its port then, the progress callback
+// registered by the caller, and the call trace. The exports are not reentrant; they share
+// this state without a lock, as callers run them one at a time.
+class TR7Library {
+ public:
+  static TR7Library& Instance();
+
+  ~TR7Library();
+  TR7Library(const TR7Library&) = delete;
+  TR7Library& operator=(const TR7Library&) = delete;
+
+  TSerialPort& Port() { return *m_port; }
+  r7_progress_callback* Callback() const { return m_callback; }
+  void SetCallback(r7_progress_callback* callback) { m_callback = callback; }
+  void Trace(std::string_view line) const;
+
+ private:
+  TR7Library();
+
+  TCallTrace m_trace;
+  std::unique_ptr<TSerialPort> m_port;
+  r7_progress_callback* m_callback = nullptr;
+};

@@ -120,6 +120,10 @@ class TSerialPort
   // cut to len; every other answer longer than len is a failure.
   int iTalkRilo(std::uint8_t command, int service, const std::uint8_t* request, int& len,
                 std::uint8_t* response);
+  // The same for a request shorter than the answer it asks for: requestLen bytes are sent;
+  // len is the room in response on entry and the answer length on return.
+  int iTalkRilo(std::uint8_t command, int service, const std::uint8_t* request, int requestLen,
+                int& len, std::uint8_t* response);
   void GetITALKErrorString(int code, std::string& text);
 
   // --- Other families ---

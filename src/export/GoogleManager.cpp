@@ -1,0 +1,116 @@
+#include "export/GoogleManager.h"
+
+#include <utility>
+
+#include "platform/SettingsFile.h"
+#include "platform/earth/Launch.h"
+#include "platform/earth/LinuxEarthHost.h"
+#include "storage/OutdoorLog.h"
+#include "toolkit/Diagnostics.h"
+
+namespace Halvo::Outdoor {
+
+namespace {
+
+GoogleManager::Setup ThisComputer() {
+  GoogleManager::Setup setup;
+  setup.host = std::make_unique<Platform::LinuxEarthHost>();
+  setup.defaultHandler = std::make_unique<Platform::XdgOpenHandler>();
+  setup.settingsFile = Platform::SettingsFile::ForRunningProgram().Path();
+  setup.dateTime = RegionalDateTime::CurrentLocale();
+  return setup;
+}
+
+// Where the log's container file is: LOGFILENAME, or the file the log was opened on when
+// that field was never set.
+std::filesystem::path ContainerFile(OutdoorLog& log) {
+  const std::string stored = log.LogFileName().Text();
+  return stored.empty() ? std::filesystem::path(log.FilePath()) : std::filesystem::path(stored);
+}
+
+void TellUser(const std::string& text) {
+  DebugTrace() << text;
+  RaiseUserMessage(GoogleManager::kFailureMessageTime, text);
+}
+
+}  // namespace
+
+GoogleManager::GoogleManager() : GoogleManager(ThisComputer()) {}
+
+GoogleManager::GoogleManager(Setup setup)
+    : setup_(std::move(setup)), sendObserver_(this, &GoogleManager::OnSendToGoogle) {}
+
+GoogleManager::~GoogleManager() = default;
+
+GEStatus GoogleManager::Status() const {
+  return ComputeGEStatus(*setup_.host);
+}
+
+void GoogleManager::OpenDownloadPage() {
+  setup_.defaultHandler->Open(setup_.downloadPage);
+}
+
+void GoogleManager::SetDefaultHandler(std::unique_ptr<IDefaultHandler> handler) {
+  if (handler) {
+    setup_.defaultHandler = std::move(handler);
+  }
+}
+
+void GoogleManager::OnSendToGoogle(const ev_SendToGoogle::EventType& event) {
+  Export(event->log);
+}
+
+bool GoogleManager::Export(OutdoorLog* log) {
+  if (log == nullptr) {
+    return false;
+  }
+  const std::filesystem::path container = ContainerFile(*log);
+  if (container.empty()) {
+    TellUser("Export stopped: the log has no file.");
+    return false;
+  }
+  const std::filesystem::path kml = KmlPathFor(container);
+  if (!WriteKml(*log, kml)) {
+    return false;
+  }
+  Launch(kml.string());
+  MarkExported(*log);
+  if (dialog_ != nullptr && MessageAfterExport()) {
+    dialog_->ShowModal();
+  }
+  return true;
+}
+
+bool GoogleManager::WriteKml(OutdoorLog& log, const std::filesystem::path& kml) {
+  const std::string name = TrackName(log.StartTime().Get(), setup_.dateTime);
+  std::string error;
+  if (WriteFileReplacing(kml, KmlDocument(name, log.Samples().Get()), &error)) {
+    return true;
+  }
+  TellUser("Export stopped: the KML file could not be written (" + error + ").");
+  return false;
+}
+
+// A launch that fails is not reported: the file is written and the log counts as exported.
+void GoogleManager::Launch(const std::string& kml) {
+  const GEStatus status = Status();
+  if (const GEVersion* program = ChooseProgram(status)) {
+    setup_.host->RunProgram(program->path, kml);
+  } else {
+    setup_.defaultHandler->Open(kml);
+  }
+}
+
+void GoogleManager::MarkExported(OutdoorLog& log) {
+  log.LogStatus().Set(LogStatusValue::kExported);
+  if (!log.Save()) {
+    TellUser("The log could not be saved as exported (" + log.FilePath() + ").");
+  }
+}
+
+bool GoogleManager::MessageAfterExport() const {
+  return Platform::SettingsFile(setup_.settingsFile)
+      .ReadBool("GUI Settings", "MessageAfterExport", true);
+}
+
+}  // namespace Halvo::Outdoor

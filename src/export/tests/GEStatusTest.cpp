@@ -47,6 +47,16 @@ TEST(TakeNumberTest, TakesOneNumberAndItsSeparator) {
   EXPECT_EQ(major * 10000 + minor * 1000 + build, 42198);
 }
 
+// What the main window and the grid show for a status.
+void ExpectShown(const GEStatus& status, bool exportAllowed, const std::string& text,
+                 const std::string& downloadHint, int selectedLogHint) {
+  const GEStatusSummary summary = SummarizeGEStatus(status);
+  EXPECT_EQ(summary.exportAllowed, exportAllowed);
+  EXPECT_EQ(summary.statusText, text);
+  EXPECT_EQ(summary.downloadHint, downloadHint);
+  EXPECT_EQ(SelectedLogHintId(status), selectedLogHint);
+}
+
 // Google Earth installs in a fake tree, seen by the Linux host.
 class GEStatusTest : public ::testing::Test {
  protected:
@@ -75,12 +85,8 @@ TEST_F(GEStatusTest, NothingInstalled) {
   const GEStatus status = Status();
   EXPECT_EQ(status.pro, GEVersion{});
   EXPECT_EQ(status.earth, GEVersion{});
-  const GEStatusSummary summary = SummarizeGEStatus(status);
-  EXPECT_FALSE(summary.exportAllowed);
-  EXPECT_EQ(summary.statusText, "Google Earth is not installed.");
-  EXPECT_EQ(summary.downloadHint,
-            "Google Earth is not installed. Click to open the download page.");
-  EXPECT_EQ(SelectedLogHintId(status), kStrNotInstalled);
+  ExpectShown(status, false, "Google Earth is not installed.",
+              "Google Earth is not installed. Click to open the download page.", kStrNotInstalled);
   EXPECT_EQ(ChooseProgram(status), nullptr);
 }
 
@@ -91,11 +97,9 @@ TEST_F(GEStatusTest, VersionTwoIsInstalledButUnsupported) {
   EXPECT_FALSE(status.earth.supported);
   EXPECT_EQ(status.earth.path, kEarth);
   EXPECT_EQ(status.earth.major, 2);
-  const GEStatusSummary summary = SummarizeGEStatus(status);
-  EXPECT_FALSE(summary.exportAllowed);
-  EXPECT_EQ(summary.statusTextId, kStrUnsupportedVersion);
-  EXPECT_EQ(summary.downloadHintId, kStrUnsupportedClickToDownload);
-  EXPECT_EQ(SelectedLogHintId(status), kStrUnsupportedVersion);
+  ExpectShown(status, false, "Unsupported version of Google Earth.",
+              "Unsupported version of Google Earth. Click to open the download page.",
+              kStrUnsupportedVersion);
   EXPECT_EQ(ChooseProgram(status), nullptr);
 }
 
@@ -108,11 +112,7 @@ TEST_F(GEStatusTest, ProAtItsDefaultPathWithoutRegistryKey) {
   EXPECT_EQ((std::array{status.pro.major, status.pro.minor, status.pro.build}),
             (std::array{7, 3, 6}));
   EXPECT_FALSE(status.earth.exists);
-  const GEStatusSummary summary = SummarizeGEStatus(status);
-  EXPECT_TRUE(summary.exportAllowed);
-  EXPECT_EQ(summary.statusText, "Google Earth Pro 7.3 installed.");
-  EXPECT_EQ(summary.downloadHintId, 0);
-  EXPECT_EQ(SelectedLogHintId(status), kStrDoubleClickToExport);
+  ExpectShown(status, true, "Google Earth Pro 7.3 installed.", "", kStrDoubleClickToExport);
   EXPECT_EQ(ChooseProgram(status), &status.pro);
 }
 
@@ -152,11 +152,7 @@ TEST_F(GEStatusTest, KmlPathWithoutProgramAllowsExport) {
   const GEStatus status = Status();
   EXPECT_FALSE(status.earth.exists);
   EXPECT_TRUE(status.earth.kmlPath);
-  const GEStatusSummary summary = SummarizeGEStatus(status);
-  EXPECT_TRUE(summary.exportAllowed);
-  EXPECT_EQ(summary.statusTextId, kStrGoogleEarthInstalled);
-  EXPECT_EQ(summary.statusText, "Google Earth 4.2 installed.");
-  EXPECT_EQ(SelectedLogHintId(status), kStrNotInstalled);
+  ExpectShown(status, true, "Google Earth 4.2 installed.", "", kStrNotInstalled);
   EXPECT_EQ(ChooseProgram(status), nullptr);
 
   Conf("/home/alice", "GoogleEarthPro", "Version=6.1\nKMLPath=\n");

@@ -1,0 +1,199 @@
+#include "device/log/TLog.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TLogTest : public ::testing::Test {
+ protected:
+  TLogTest() {
+    char folder[] = "/tmp/tlog-test-XXXXXX";
+    if (::mkdtemp(folder) != nullptr) {
+      m_folder = folder;
+    }
+  }
+  ~TLogTest() override {
+    std::error_code ec;
+    fs::remove_all(m_folder, ec);
+  }
+
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path m_folder;
+};
+
+TEST_F(TLogTest, WithoutSinksLinesAreDroppedAndNoFileAppears) {
+  const fs::path before = fs::current_path();
+  fs::current_path(m_folder);
+  {
+    TLog log;
+    log.AddToLog("-------BEGIN READ-------");
+    log.FetchCache();
+    EXPECT_FALSE(log.GetWinVisible());
+  }
+  fs::current_path(before);
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(TLogTest, LinesAreStampedUnlessRaw) {
+  TextListSink list;
+  TLog log;
+  log.SetExternLogList(&list);
+  log.AddToLog("Buffers flushed");
+  log.SetRawLines(true);
+  log.AddToLog("Buffers flushed");
+  ASSERT_EQ(2u, list.LineCount());
+  // "%8s %s": the local short date and time, a blank, the text.
+  EXPECT_TRUE(std::regex_match(list.Lines()[0], std::regex(R"(.{8,} Buffers flushed)")))
+      << list.Lines()[0];
+  EXPECT_NE("Buffers flushed", list.Lines()[0]);
+  EXPECT_EQ("Buffers flushed", list.Lines()[1]);
+}
+
+TEST_F(TLogTest, FullFileMovesAsideWithNumbersBeforeTheExtension) {
+  const fs::path file = m_folder / "comm.log";
+  TLog log;
+  log.SetRawLines(true);
+  log.SetLogFileName(file);
+  log.SetMaxFileKiloBytes(1);
+  const std::string line(98, 'x');  // 100 bytes with "\r\n"
+  for (int i = 0; i < 11; ++i) {
+    log.AddToLog(line);
+  }
+  // The eleventh line took the file past 1024 bytes, so it moved aside whole.
+  EXPECT_EQ(std::vector<std::string>({"comm_0001.log"}), files());
+  EXPECT_EQ(1100u, fs::file_size(m_folder / "comm_0001.log"));
+  log.AddToLog("next");
+  EXPECT_EQ("next\r\n", contents(file));
+  for (int i = 0; i < 11; ++i) {
+    log.AddToLog(line);
+  }
+  EXPECT_EQ(std::vector<std::string>({"comm_0001.log", "comm_0002.log"}), files());
+  EXPECT_EQ(TLog::RotationName(file), m_folder / "comm_0003.log");
+  EXPECT_EQ(TLog::RotationName(m_folder / "trace"), m_folder / "trace_0001");
+}
+
+TEST_F(TLogTest, ListsKeepTheNewestRowsAndShowTheLast) {
+  TextListSink list;
+  TextListSink listBox(true);
+  TLog log;
+  log.SetRawLines(true);
+  log.SetExternLogList(&list);
+  log.SetExternLogListBox(&listBox);
+  log.SetMaxRowsInWindow(1000);
+  for (int i = 0; i < 1005; ++i) {
+    log.AddToLog(std::to_string(i));
+  }
+  for (const TextListSink* sink : {&list, &listBox}) {
+    ASSERT_EQ(1000u, sink->LineCount());
+    EXPECT_EQ("5", sink->Lines().front());
+    EXPECT_EQ("1004", sink->Lines().back());
+  }
+  EXPECT_EQ(999, listBox.Selected());
+  EXPECT_EQ(-1, list.Selected());
+}
+
+class ShownWindow : public TextListSink {
+ public:
+  explicit ShownWindow(bool* destroyed) : TextListSink(true), m_destroyed(destroyed) {}
+  ~ShownWindow() override { *m_destroyed = true; }
+  bool Visible() const override { return true; }
+
+ private:
+  bool* m_destroyed;
+};
+
+TEST_F(TLogTest, TheLogOwnsItsWindow) {
+  bool destroyed = false;
+  {
+    TLog log;
+    auto window = std::make_unique<ShownWindow>(&destroyed);
+    const ShownWindow* shown = window.get();
+    log.SetWindow(std::move(window));
+    EXPECT_TRUE(log.GetWinVisible());
+    log.AddToLog("iTalk Package received:");
+    EXPECT_EQ(1u, shown->LineCount());
+  }
+  EXPECT_TRUE(destroyed);
+}
+
+TEST_F(TLogTest, CacheHoldsLinesUntilFetched) {
+  const fs::path file = m_folder / "cached.log";
+  TextListSink list;
+  {
+    TLog log;
+    log.SetRawLines(true);
+    log.SetLogFileName(file);
+    log.SetExternLogList(&list);
+    log.SetOperationMode(TLog::Cached);
+    log.AddToLog("one");
+    log.AddToLog("two");
+    EXPECT_EQ(2u, log.CachedLines());
+    EXPECT_EQ(0u, list.LineCount());
+    EXPECT_FALSE(fs::exists(file));
+    log.SetOperationMode(TLog::Direct);  // writes the cache out before the next line
+    log.AddToLog("three");
+    log.SetOperationMode(TLog::Cached);
+    log.AddToLog("four");
+    EXPECT_EQ("one\r\ntwo\r\nthree\r\n", contents(file));
+  }  // the destructor fetches what is left
+  EXPECT_EQ("one\r\ntwo\r\nthree\r\nfour\r\n", contents(file));
+  EXPECT_EQ(4u, list.LineCount());
+}
+
+TEST_F(TLogTest, FetchedCacheThatOverflowsBecomesTheOldFile) {
+  const fs::path file = m_folder / "cached.log";
+  std::ofstream(fs::path(file) += ".old") << "previous";
+  TLog log;
+  log.SetRawLines(true);
+  log.SetLogFileName(file);
+  log.SetMaxFileKiloBytes(1);
+  log.SetOperationMode(TLog::Cached);
+  for (int i = 0; i < 11; ++i) {
+    log.AddToLog(std::string(98, 'y'));
+  }
+  log.FetchCache();
+  EXPECT_EQ(std::vector<std::string>({"cached.log.old"}), files());
+  EXPECT_EQ(1100u, fs::file_size(fs::path(file) += ".old"));
+  EXPECT_EQ(0u, log.CachedLines());
+}
+
+TEST_F(TLogTest, DisabledLogTakesNothingAndBadFilesLoseLinesQuietly) {
+  TextListSink list;
+  TLog log;
+  log.SetExternLogList(&list);
+  log.DisableLogging();
+  log.AddToLog("dropped");
+  EXPECT_EQ(0u, list.LineCount());
+  log.EnableLogging();
+  log.SetLogFileName(m_folder / "no" / "such" / "folder.log");
+  log.AddToLog("kept in the list");
+  EXPECT_EQ(1u, list.LineCount());
+  EXPECT_TRUE(files().empty());
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// A save must never cost what was stored before: whatever step fails, the previous file stays
+// loadable and intact, the container stays changed, and the failure is in the error log.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "storage/LogFile.h"
+#include "storage/SaveTarget.h"
+#include "storage/tests/StorageTestSupport.h"
+
+namespace Halvo::Storage {
+namespace {
+
+using namespace Testing;
+
+constexpr char RS = '\x1E';
+
+// Passes a save on to a real file until the chosen step, which fails as a full disk would.
+class InterruptedTarget : public ISaveTarget {
+ public:
+  // step 1, 2, 3: that write fails; any later step: the commit fails.
+  InterruptedTarget(ISaveTarget& real, int failingStep) : real_(real), failingStep_(failingStep) {}
+
+  bool Write(const void* data, std::size_t size) override {
+    return ++step_ != failingStep_ && real_.Write(data, size);
+  }
+  bool Commit() override { return ++step_ != failingStep_ && real_.Commit(); }
+
+ private:
+  ISaveTarget& real_;
+  int failingStep_;
+  int step_ = 0;
+};
+
+class SaveTest : public StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    path_ = PathOf("log.dat");
+  }
+
+  // A stored log: a status and a track of 1000 bytes.
+  void StoreOriginal() {
+    for (std::size_t i = 0; i < track_.size(); ++i) {
+      track_[i] = static_cast<unsigned char>(i * 7);
+    }
+    LogFile file(path_);
+    file.Set("LOGSTATUS", 1);
+    file.Set("SAMPLES", track_);
+    ASSERT_TRUE(file.Save());
+    original_ = ReadBytes(path_);
+  }
+
+  void ExpectOriginalIntact() {
+    EXPECT_EQ(ReadBytes(path_), original_);
+    LogFile reloaded(path_);
+    int status = 0;
+    Bytes track;
+    EXPECT_TRUE(reloaded.Get("LOGSTATUS", status));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(reloaded.Get("SAMPLES", track));
+    EXPECT_EQ(track, track_);
+    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"log.dat"}) << "no temporary file left";
+  }
+
+  std::string path_;
+  Bytes track_ = Bytes(1000);
+  Bytes original_;
+};
+
+TEST_F(SaveTest, SaveInterruptedAtAnyStepKeepsThePreviousFile) {
+  StoreOriginal();
+  // The writer's steps: header, text, blob, commit (flush, sync, close, rename).
+  for (int failingStep = 1; failingStep <= 4; ++failingStep) {
+    SCOPED_TRACE("failing step " + std::to_string(failingStep));
+    std::filesystem::remove(errorLog_);
+    Diagnostics::SetErrorLogPath(errorLog_);
+    {
+      LogFile file(path_);
+      file.Set("LOGSTATUS", 2);
+      file.Set("SAMPLES", Bytes(5000, 0xAA));
+      {
+        ReplacingFile real(path_);
+        InterruptedTarget target(real, failingStep);
+        EXPECT_FALSE(file.SaveTo(target));
+      }
+      EXPECT_TRUE(file.Dirty());
+      EXPECT_EQ(ErrorLogLinesWith("VERIFY(writer.WriteTo(target)) failed: file: LogFile.cpp"), 1);
+      ExpectOriginalIntact();
+      file.Set("LOGSTATUS", 1);  // back to what is stored, so that closing changes nothing
+      file.Set("SAMPLES", track_);
+    }
+    EXPECT_EQ(ReadBytes(path_), original_);
+  }
+}
+
+TEST_F(SaveTest, FullDiskDuringTheRealWriteKeepsThePreviousFile) {
+  StoreOriginal();
+  // The process may write files of at most 2000 bytes: the new file cannot be completed.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 2000;
+  std::filesystem::remove(errorLog_);
+  Diagnostics::SetErrorLogPath(errorLog_);
+  {
+    LogFile file(path_);
+    file.Set("SAMPLES", Bytes(100000, 0x55));
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool saved_ok = file.Save();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(saved_ok);
+    EXPECT_TRUE(file.Dirty());
+    ExpectOriginalIntact();
+    file.Set("SAMPLES", Bytes(10, 0x55));  // the next save, with room, succeeds
+    EXPECT_TRUE(file.Save());
+  }
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_GE(ErrorLogLinesWith("Save failed: "), 1) << ErrorLog();
+  EXPECT_EQ(ErrorLogLinesWith("VERIFY(writer.WriteTo(target)) failed"), 1);
+  LogFile reloaded(path_);
+  Bytes track;
+  EXPECT_TRUE(reloaded.Get("SAMPLES", track));
+  EXPECT_EQ(track, Bytes(10, 0x55));
+}
+
+TEST_F(SaveTest, FolderThatDoesNotExistKeepsTheLogUnsaved) {
+  LogFile file(PathOf("gone/log.dat"));
+  file.Set("LOGSTATUS", 1);
+  EXPECT_FALSE(file.Save());
+  EXPECT_TRUE(file.Dirty());
+  EXPECT_EQ(ErrorLogLinesWith("Save failed: create beside"), 1) << ErrorLog();
+  EXPECT_EQ(ErrorLogLinesWith("VERIFY(writer.WriteTo(target)) failed"), 1);
+}
+
+TEST_F(SaveTest, VectorThatCanNoLongerBeReadStopsTheSave) {
+  StoreOriginal();
+  LogFile file(path_);  // the track stays unread in the file
+  // Someone else shortens the file: the track can no longer be read for the new file.
+  Bytes shortened(original_.begin(), original_.end() - 10);
+  WriteBytes(path_, shortened);
+  file.Set("LOGSTATUS", 2);
+  EXPECT_FALSE(file.Save());
+  EXPECT_TRUE(file.Dirty());
+  EXPECT_EQ(ReadBytes(path_), shortened);
+  EXPECT_EQ(ErrorLogLinesWith("VERIFY(FetchVectors()) failed"), 1) << ErrorLog();
+  EXPECT_EQ(ErrorLogLinesWith("Vector not readable: @BYTEVECTOR SAMPLES"), 1);
+  WriteBytes(path_, original_);  // restored: closing the container now saves it
+}
+
+TEST_F(SaveTest, SuccessfulSaveReplacesTheFileAndLeavesNothingElse) {
+  StoreOriginal();
+  {
+    LogFile file(path_);
+    file.Set("LOGSTATUS", 2);
+    EXPECT_TRUE(file.Save());
+  }
+  EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"log.dat"});
+  LogFile reloaded(path_);
+  int status = 0;
+  Bytes track;
+  EXPECT_TRUE(reloaded.Get("LOGSTATUS", status));
+  EXPECT_TRUE(reloaded.Get("SAMPLES", track));
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(track.size(), 1000u);
+  EXPECT_TRUE(ErrorLog().empty());
+}
+
+}  // namespace
+}  // namespace Halvo::Storage

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/earth/HostRoots.h"
 
 namespace Halvo::Testing {
@@ -19,7 +17,7 @@ namespace Halvo::Testing {
 class FakeTree {
  public:
   explicit FakeTree(const std::string& name)
-      : root_(std::filesystem::path(::testing::TempDir()) /
+      : root_(std::filesystem::temp_directory_path() /
               (name + "-" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -35,6 +36,20 @@ class MessageBox {
       }
     }
     std::fprintf(stderr, "%s\n", oneLine.c_str());
+  }
+
+  // Runs an operation that must not pass an exception on: one that escapes is shown with the
+  // operation's label followed by its message, and the operation gives its failure value.
+  template <class Result, class Body>
+  static Result Guard(const char* label, Result failure, Body&& body) {
+    try {
+      return body();
+    } catch (const std::exception& e) {
+      Show(std::string(label) + e.what());
+    } catch (...) {
+      Show(std::string(label) + "unknown exception");
+    }
+    return failure;
   }
 
   // Installs a hook (an empty one restores standard error); returns the previous hook.

@@ -11,21 +11,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs an operation of the log; an exception that escapes it is reported as the design's
-// message box, with the operation's label, and the operation gives its failure value.
-template <class R, class F>
-R Guarded(const char* label, R failure, F&& operation) {
-  try {
-    return operation();
-  } catch (const std::exception& e) {
-    Halvo::SwToolkit::MessageBox::Show(std::string(label) + e.what());
-    return failure;
-  }
-}
+using Halvo::SwToolkit::MessageBox;
 
+// Runs an operation of the log; an exception that escapes it becomes a message box.
 template <class F>
 void Guarded(const char* label, F&& operation) {
-  Guarded(label, 0, [&] {
+  MessageBox::Guard(label, 0, [&] {
     operation();
     return 0;
   });
@@ -190,7 +181,8 @@ void TLog::SetMaxRowsInWindow(int rows) {
 }
 
 bool TLog::GetWinVisible() const {
-  return Guarded("TLog::GetWinVisible ", false, [this] { return m_window && m_window->Visible(); });
+  return MessageBox::Guard("TLog::GetWinVisible ", false,
+                           [this] { return m_window && m_window->Visible(); });
 }
 
 void TLog::SetLogFileName(const fs::path& fileName) {

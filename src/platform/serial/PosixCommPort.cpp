@@ -258,6 +258,21 @@ void PosixCommPort::guard() {
   }
 }
 
+bool PosixCommPort::changeSettings(const std::function<void(termios&)>& change) {
+  const int fd = m_activeFd.load();
+  termios settings{};
+  if (fd < 0 || ::tcgetattr(fd, &settings) != 0) {
+    onSystemError(fd < 0 ? EBADF : errno);
+    return false;
+  }
+  change(settings);
+  if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
+    onSystemError(errno);
+    return false;
+  }
+  return true;
+}
+
 bool PosixCommPort::doConfigurate() {
   guard();
   const Configuration c = configuration();
@@ -267,23 +282,19 @@ bool PosixCommPort::doConfigurate() {
     setError(CommPort::InvalidSetting);
     return false;
   }
-  const int fd = m_activeFd.load();
-  termios settings{};
-  if (fd < 0 || ::tcgetattr(fd, &settings) != 0) {
-    onSystemError(fd < 0 ? EBADF : errno);
-    return false;
-  }
-  ::cfmakeraw(&settings);
-  settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-  settings.c_cflag |= CLOCAL | CREAD | SizeOf(c.m_dataBits) | ParityOf(c.m_parity);
-  if (c.m_stopBits != CommPort::Stop1) {
-    settings.c_cflag |= CSTOPB;  // with five data bits the driver sends 1.5 stop bits
-  }
-  settings.c_cc[VMIN] = 0;
-  settings.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&settings, speed) != 0 || ::cfsetospeed(&settings, speed) != 0 ||
-      ::tcsetattr(fd, TCSANOW, &settings) != 0) {
-    onSystemError(errno);
+  const bool changed = changeSettings([&c, speed](termios& settings) {
+    ::cfmakeraw(&settings);
+    settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+    settings.c_cflag |= CLOCAL | CREAD | SizeOf(c.m_dataBits) | ParityOf(c.m_parity);
+    if (c.m_stopBits != CommPort::Stop1) {
+      settings.c_cflag |= CSTOPB;  // with five data bits the driver sends 1.5 stop bits
+    }
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    ::cfsetispeed(&settings, speed);  // a speed of the table: cannot fail
+    ::cfsetospeed(&settings, speed);
+  });
+  if (!changed) {
     return false;
   }
   m_baudRate.store(c.m_baudRate);
@@ -298,19 +309,18 @@ bool PosixCommPort::doSetHandshaking() {
     setError(CommPort::InvalidSetting);
     return false;
   }
+  const bool changed = changeSettings([&h](termios& settings) {
+    if (h.m_handshake == CommPort::HandShakeCts) {
+      settings.c_cflag |= CRTSCTS;
+    } else {
+      settings.c_cflag &= ~CRTSCTS;
+    }
+  });
   const int fd = m_activeFd.load();
-  termios settings{};
-  if (fd < 0 || ::tcgetattr(fd, &settings) != 0) {
-    onSystemError(fd < 0 ? EBADF : errno);
+  if (!changed) {
     return false;
   }
-  if (h.m_handshake == CommPort::HandShakeCts) {
-    settings.c_cflag |= CRTSCTS;
-  } else {
-    settings.c_cflag &= ~CRTSCTS;
-  }
-  if (::tcsetattr(fd, TCSANOW, &settings) != 0 || !ModemLines::Set(fd, TIOCM_DTR, m_dtr) ||
-      !ModemLines::Set(fd, TIOCM_RTS, m_rts)) {
+  if (!ModemLines::Set(fd, TIOCM_DTR, m_dtr) || !ModemLines::Set(fd, TIOCM_RTS, m_rts)) {
     onSystemError(errno);
     return false;
   }

@@ -3,9 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+
+struct termios;
 
 #include "device/comm/CommPortAbs.h"
 #include "device/comm/ReadQueue.h"
@@ -61,6 +64,8 @@ class PosixCommPort : public CommPortAbs, private CommEventsIf, private ErrorObs
   // Closes the port first when its device has gone away.
   void guard();
 
+  // Reads the open port's termios, lets change edit them and applies them at once.
+  bool changeSettings(const std::function<void(termios&)>& change);
   bool rawWrite(const unsigned char* data, std::size_t count);
   bool waitWritable(std::chrono::steady_clock::time_point deadline);
   bool halfDuplexWrite(const unsigned char* data, std::size_t count);

@@ -92,11 +92,11 @@ bool GoogleManager::WriteKml(OutdoorLog& log, const std::filesystem::path& kml) 
 }
 
 // A launch that fails is not reported: the file is written and the log counts as exported.
+// When the chosen program cannot be started, the desktop's handler still gets the file.
 void GoogleManager::Launch(const std::string& kml) {
   const GEStatus status = Status();
-  if (const GEVersion* program = ChooseProgram(status)) {
-    setup_.host->RunProgram(program->path, kml);
-  } else {
+  const GEVersion* program = ChooseProgram(status);
+  if (program == nullptr || !setup_.host->RunProgram(program->path, kml)) {
     setup_.defaultHandler->Open(kml);
   }
 }

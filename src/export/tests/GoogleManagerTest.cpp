@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -180,6 +181,16 @@ TEST_F(GoogleManagerTest, WithoutGoogleEarthTheDefaultHandlerGetsTheFile) {
 
   manager_->OpenDownloadPage();
   EXPECT_EQ(WaitForLines(opened_, 2).back(), GoogleManager::kDownloadPage);
+}
+
+TEST_F(GoogleManagerTest, ProgramThatMayNotBeStartedLeavesTheFileToTheDefaultHandler) {
+  InstallPro();
+  ::chmod(tree_.OnDisk(kPro).c_str(), 0777);  // anyone may change it
+  OutdoorLog log(container_.string());
+  EXPECT_TRUE(manager_->Export(&log));
+  EXPECT_EQ(WaitForLines(opened_, 1), std::vector<std::string>{kml_.string()});
+  EXPECT_FALSE(fs::exists(started_));
+  EXPECT_EQ(log.LogStatus().Get(), LogStatusValue::kExported);
 }
 
 TEST_F(GoogleManagerTest, UnwritableKmlStopsTheExportAndTellsTheUser) {

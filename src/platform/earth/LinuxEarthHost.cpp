@@ -1,5 +1,9 @@
 #include "platform/earth/LinuxEarthHost.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -29,11 +33,25 @@ std::optional<std::string> LinuxEarthHost::VersionText(const std::string& path) 
 
 bool LinuxEarthHost::RunProgram(const std::string& path, const std::string& argument) {
   const std::filesystem::path program = roots_.OnDisk(path);
-  const int error = program.empty() ? ENOENT : SpawnDetached(program, {argument});
+  int error = program.empty() ? ENOENT : 0;
+  if (error == 0 && !StartableBy(program, ::getuid())) {
+    DebugTrace() << "Not starting " << path
+                 << ": it belongs to another user or anyone may change it";
+    return false;
+  }
+  error = error != 0 ? error : SpawnDetached(program, {argument});
   if (error != 0) {
     DebugTrace() << "Could not start " << path << ": " << std::string(std::strerror(error));
   }
   return error == 0;
+}
+
+bool StartableBy(const std::filesystem::path& program, uid_t user) {
+  struct stat info {};
+  if (::stat(program.c_str(), &info) != 0) {
+    return true;  // starting it reports why it cannot be started
+  }
+  return (info.st_uid == 0 || info.st_uid == user) && (info.st_mode & S_IWOTH) == 0;
 }
 
 }  // namespace Halvo::Platform

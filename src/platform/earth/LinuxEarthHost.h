@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include "export/EarthHost.h"
 #include "platform/earth/HostRoots.h"
 #include "platform/earth/LinuxRegistry.h"
@@ -11,7 +13,8 @@ namespace Halvo::Platform {
 // files "googleearth" (the launcher script that both editions keep in their install folder)
 // at /opt/google/earth/free and /opt/google/earth/pro, their versions from the package
 // database, and the program started directly. Every path goes through the roots, so a test
-// can point the whole host at a fake tree. Used from one thread (the window thread).
+// can point the whole host at a fake tree. Only programs of the user or of root are started
+// (StartableBy). Used from one thread (the window thread).
 class LinuxEarthHost : public Outdoor::IEarthHost {
  public:
   explicit LinuxEarthHost(HostRoots roots = HostRoots::FromEnvironment());
@@ -30,5 +33,11 @@ class LinuxEarthHost : public Outdoor::IEarthHost {
   LinuxRegistry registry_;
   mutable VersionReader versions_;
 };
+
+// Whether a program file may be started on behalf of the user: it belongs to the user or to
+// root and nobody else may change it. The detection also finds programs through other users'
+// settings files, and the program that opens an export must not be one that another user put
+// there.
+bool StartableBy(const std::filesystem::path& program, uid_t user);
 
 }  // namespace Halvo::Platform

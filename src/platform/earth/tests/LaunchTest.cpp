@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -70,6 +71,22 @@ TEST_F(LaunchTest, HostStartsProgramsBelowItsRoot) {
   EXPECT_EQ(WaitForFile(out_), "/data/DEVICE1/log 1.kml\n");
   EXPECT_FALSE(host.RunProgram("/opt/google/earth/free/googleearth", "x.kml"));
   EXPECT_FALSE(host.RunProgram("relative/googleearth", "x.kml"));
+}
+
+TEST_F(LaunchTest, OnlyProgramsOfTheUserOrRootAreStarted) {
+  tree_.WriteProgram("/opt/google/earth/pro/googleearth", Recorder(out_));
+  const std::filesystem::path program = tree_.OnDisk("/opt/google/earth/pro/googleearth");
+  EXPECT_TRUE(StartableBy(program, ::getuid()));
+  EXPECT_TRUE(StartableBy("/bin/sh", ::getuid() + 1));  // root's
+  if (::getuid() != 0) {
+    EXPECT_FALSE(StartableBy(program, ::getuid() + 1));  // seen by another user
+  }
+  ::chmod(program.c_str(), 0757);
+  EXPECT_FALSE(StartableBy(program, ::getuid()));
+  LinuxEarthHost host(tree_.Roots());
+  EXPECT_FALSE(host.RunProgram("/opt/google/earth/pro/googleearth", "x.kml"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(out_));
 }
 
 TEST_F(LaunchTest, DefaultHandlerIsXdgOpenFromPath) {

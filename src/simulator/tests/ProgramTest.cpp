@@ -14,6 +14,7 @@
 
 #include "HandBuilt.h"
 #include "PtyClient.h"
+#include "simulator/Scenario.h"
 
 extern char** environ;
 
@@ -164,6 +165,14 @@ TEST(Program, ServesAScenarioFileWithFaults) {
   EXPECT_EQ(r7sim.Wait(3000ms), 0);
   EXPECT_NE(r7sim.Errors().find("hung up after 40 bytes"), std::string::npos);
   std::remove(path.c_str());
+}
+
+TEST(Program, ShipsTheSampleScenarioBesideItself) {
+  const std::string program = R7SIM_PROGRAM;
+  std::ifstream file(program.substr(0, program.rfind('/')) + "/r7sim-sample.json");
+  ASSERT_TRUE(file.good());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, SampleScenarioText());
 }
 
 TEST(Program, RefusesBadArgumentsAndScenarios) {

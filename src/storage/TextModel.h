@@ -32,10 +32,8 @@ class ITextModel : public IText {
 };
 
 template <class LockPolicy = SwToolkit::NullType>
-class TTextModelAbs : public TObservedModel<ITextModel, LockPolicy> {
+class TTextModelAbs : public TModelAbs<ITextModel, std::string, LockPolicy> {
  public:
-  using Validator = std::function<bool(const std::string&)>;
-
   void Get(char* buffer, std::size_t size) override {
     if (size == 0) {
       return;
@@ -46,25 +44,7 @@ class TTextModelAbs : public TObservedModel<ITextModel, LockPolicy> {
     buffer[length] = '\0';
   }
 
-  void Set(const char* text) override {
-    const std::string value = text != nullptr ? text : "";
-    {
-      SwToolkit::TLock<LockPolicy> guard(this->lock_);
-      if (this->Validate(value)) {
-        this->Store(value);
-      }
-    }
-    this->NotifyObservers();
-  }
-
-  void SetValidator(Validator validator) { validator_ = std::move(validator); }
-
- protected:
-  virtual bool Validate(const std::string& text) { return !validator_ || validator_(text); }
-  virtual void Store(const std::string& text) = 0;
-
- private:
-  Validator validator_;
+  void Set(const char* text) override { this->Assign(text != nullptr ? text : ""); }
 };
 
 }  // namespace Halvo::ModelToolkit

@@ -32,12 +32,14 @@ class IValueModel : public IValue<T> {
   virtual void Detach(Observer* observer) = 0;
 };
 
-// The observer list shared by the value and text models.
-template <class Interface, class LockPolicy>
-class TObservedModel : public Interface {
+// What the value and text models share: the observers, and a set that stores only a valid
+// value and announces every set.
+template <class Interface, class V, class LockPolicy>
+class TModelAbs : public Interface {
  public:
   using Event = typename Interface::Event;
   using Observer = typename Interface::Observer;
+  using Validator = std::function<bool(const V&)>;
 
   void Attach(Observer* observer) override {
     SwToolkit::TLock<LockPolicy> guard(lock_);
@@ -48,40 +50,34 @@ class TObservedModel : public Interface {
     publisher_.Unsubscribe(observer);
   }
 
- protected:
-  void NotifyObservers() { publisher_.Notify(Event{this}); }
-
-  LockPolicy lock_;
-
- private:
-  SwToolkit::TPublisher<const Event&> publisher_;
-};
-
-template <class T, class LockPolicy = SwToolkit::NullType>
-class TValueModelAbs : public TObservedModel<IValueModel<T>, LockPolicy> {
- public:
-  using Validator = std::function<bool(const T&)>;
-
-  // Stores the value if it is valid, then tells the observers in every case.
-  void Set(const T& value) override {
-    {
-      SwToolkit::TLock<LockPolicy> guard(this->lock_);
-      if (this->Validate(value)) {
-        this->Store(value);
-      }
-    }
-    this->NotifyObservers();
-  }
-
   // Without a validator every value is valid.
   void SetValidator(Validator validator) { validator_ = std::move(validator); }
 
  protected:
-  virtual bool Validate(const T& value) { return !validator_ || validator_(value); }
-  virtual void Store(const T& value) = 0;
+  virtual bool Validate(const V& value) { return !validator_ || validator_(value); }
+  virtual void Store(const V& value) = 0;
+
+  // Stores the value if it is valid, then tells the observers in every case.
+  void Assign(const V& value) {
+    {
+      SwToolkit::TLock<LockPolicy> guard(lock_);
+      if (Validate(value)) {
+        Store(value);
+      }
+    }
+    publisher_.Notify(Event{this});
+  }
 
  private:
+  LockPolicy lock_;
+  SwToolkit::TPublisher<const Event&> publisher_;
   Validator validator_;
+};
+
+template <class T, class LockPolicy = SwToolkit::NullType>
+class TValueModelAbs : public TModelAbs<IValueModel<T>, T, LockPolicy> {
+ public:
+  void Set(const T& value) override { this->Assign(value); }
 };
 
 }  // namespace Halvo::ModelToolkit

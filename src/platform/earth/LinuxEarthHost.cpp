@@ -33,13 +33,12 @@ std::optional<std::string> LinuxEarthHost::VersionText(const std::string& path) 
 
 bool LinuxEarthHost::RunProgram(const std::string& path, const std::string& argument) {
   const std::filesystem::path program = roots_.OnDisk(path);
-  int error = program.empty() ? ENOENT : 0;
-  if (error == 0 && !StartableBy(program, ::getuid())) {
+  if (!program.empty() && !StartableBy(program, ::getuid())) {
     DebugTrace() << "Not starting " << path
                  << ": it belongs to another user or anyone may change it";
     return false;
   }
-  error = error != 0 ? error : SpawnDetached(program, {argument});
+  const int error = program.empty() ? ENOENT : SpawnDetached(program, {argument});
   if (error != 0) {
     DebugTrace() << "Could not start " << path << ": " << std::string(std::strerror(error));
   }

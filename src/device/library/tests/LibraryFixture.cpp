@@ -1,0 +1,47 @@
+#include "device/library/tests/LibraryFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/ProgramPaths.h"
+
+namespace R7Testing {
+
+void LibraryTest::SetUp() {
+  ASSERT_EQ(lib.Error(), "");
+  std::filesystem::remove(TraceFile());
+  server = std::make_unique<Halvo::Simulator::UnitServer>(TestScenario(),
+                                                          Halvo::Simulator::ServerOptions{});
+  std::string error;
+  ASSERT_TRUE(server->Start(error)) << error;
+  UseUnitOnPort(server->DevicePath());
+  lib.ClosePort();
+  lib.SetCallBack(nullptr);
+}
+
+void LibraryTest::TearDown() {
+  lib.ClosePort();
+  std::filesystem::remove(TraceFile());
+}
+
+std::filesystem::path LibraryTest::TraceFile() {
+  return Halvo::Platform::ProgramPaths::ForRunningProgram().ProgramFolder() / "r7debug.log";
+}
+
+std::string LibraryTest::ReadTrace() {
+  std::ifstream in(TraceFile(), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void LibraryTest::StartTrace() {
+  std::ofstream(TraceFile()).flush();
+}
+
+void LibraryTest::SetUnitByte(std::uint32_t address, std::uint8_t value) {
+  server->WithUnit(
+      [&](Halvo::Simulator::SimulatedUnit& unit) { return unit.Memory().SetByte(address, value); });
+}
+
+}  // namespace R7Testing

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "device/commands/testing/TestUnit.h"
+#include "device/library/tests/LoadedLibrary.h"
+#include "simulator/UnitServer.h"
+
+namespace R7Testing {
+
+// The loaded library and a simulated unit on a pseudo-terminal named COM200 in the test
+// program's settings file; the library's port is closed before and after each test, so
+// that every test starts with a search.
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // "r7debug.log" beside the test program (the library's host).
+  static std::filesystem::path TraceFile();
+  // The trace written so far; empty when there is no file.
+  static std::string ReadTrace();
+  // Creates an empty trace file, which switches the trace on.
+  static void StartTrace();
+
+  void SetUnitByte(std::uint32_t address, std::uint8_t value);
+  unsigned Requests() { return server->Stats().requests; }
+
+  TLoadedLibrary& lib = TLoadedLibrary::Get();
+  std::unique_ptr<Halvo::Simulator::UnitServer> server;
+};
+
+}  // namespace R7Testing

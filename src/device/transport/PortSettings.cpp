@@ -1,0 +1,46 @@
+#include "device/transport/PortSettings.h"
+
+#include <utility>
+
+namespace {
+constexpr const char* kForcePortNr = "ForcePortNr";
+constexpr const char* kLastGoodPort = "LastGoodPort";
+constexpr const char* kOpenDelay = "OpenDelayMS";
+constexpr const char* kReadDelay = "ReadDelayMS";
+constexpr const char* kConnectTimeout = "ConnectTimeoutMS";
+}  // namespace
+
+TPortSettings::TPortSettings(std::filesystem::path file) : m_file(std::move(file)) {}
+
+int TPortSettings::ForcePortNr() const {
+  return m_file.ReadInteger(kSection, kForcePortNr, kNoPort);
+}
+
+int TPortSettings::LastGoodPort() const {
+  return m_file.ReadInteger(kSection, kLastGoodPort, kNoPort);
+}
+
+bool TPortSettings::WriteLastGoodPort(int port) {
+  return m_file.WriteInteger(kSection, kLastGoodPort, port);
+}
+
+int TPortSettings::ReadNonNegative(const char* key, int fallback) const {
+  const int value = m_file.ReadInteger(kSection, key, fallback);
+  return value < 0 ? fallback : value;
+}
+
+TPortSettings::Delays TPortSettings::ReadDelays() const {
+  const Delays defaults;
+  Delays delays;
+  delays.openDelayMs = ReadNonNegative(kOpenDelay, defaults.openDelayMs);
+  delays.readDelayMs = ReadNonNegative(kReadDelay, defaults.readDelayMs);
+  delays.connectTimeoutMs = ReadNonNegative(kConnectTimeout, defaults.connectTimeoutMs);
+  return delays;
+}
+
+bool TPortSettings::WriteDelays(const Delays& delays) {
+  const bool open = m_file.WriteInteger(kSection, kOpenDelay, delays.openDelayMs);
+  const bool read = m_file.WriteInteger(kSection, kReadDelay, delays.readDelayMs);
+  const bool timeout = m_file.WriteInteger(kSection, kConnectTimeout, delays.connectTimeoutMs);
+  return open && read && timeout;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/SettingsFile.h"
+
+// The library's section of the settings file, "Port Settings": which port to force, where
+// the unit last answered, and the pauses and time-out of one connection attempt.
+class TPortSettings {
+ public:
+  static constexpr const char* kSection = "Port Settings";
+  static constexpr int kNoPort = -1;
+
+  struct Delays {
+    int openDelayMs = 100;       // pause after opening the port
+    int readDelayMs = 100;       // further pause before the model byte is read
+    int connectTimeoutMs = 500;  // response time-out while the model byte is read
+  };
+
+  explicit TPortSettings(std::filesystem::path file);
+
+  // "ForcePortNr": when set, only this port is tried. kNoPort when missing.
+  int ForcePortNr() const;
+  // "LastGoodPort": where the unit answered last. kNoPort when missing.
+  int LastGoodPort() const;
+  bool WriteLastGoodPort(int port);
+
+  // The three values of an attempt; a missing or negative value reads as its default.
+  Delays ReadDelays() const;
+  bool WriteDelays(const Delays& delays);
+
+ private:
+  int ReadNonNegative(const char* key, int fallback) const;
+
+  Halvo::Platform::SettingsFile m_file;
+};

@@ -1,0 +1,200 @@
+// Chunked reads and writes of the unit's memory in the three operation modes.
+#include <cstring>
+
+#include "device/frames/CSPFrame.h"
+#include "device/transport/CspRequest.h"
+#include "device/transport/Guarded.h"
+#include "device/transport/SerialPort.h"
+
+namespace {
+
+// A mode-3 unit acknowledges every written byte with this.
+constexpr int kVectorWriteAck = 6;
+constexpr std::uint8_t kVectorRead = 4;
+constexpr std::uint8_t kVectorWriteShort = 3;
+constexpr std::uint8_t kVectorWriteLong = 9;
+constexpr std::uint32_t kVectorShortAddressLimit = 256;
+// A CSP answer carried in iTalk starts with the CSP command and length bytes.
+constexpr int kCspHeader = TCSPFrame::kHeaderSize;
+
+std::uint8_t Low(std::uint32_t value) {
+  return static_cast<std::uint8_t>(value);
+}
+std::uint8_t High(std::uint32_t value) {
+  return static_cast<std::uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+std::unique_ptr<std::uint8_t[]> TSerialPort::CSP_ReadMemory(std::uint32_t address, int count) {
+  return Guarded("TSerialPort:CSP_ReadMemory:", std::unique_ptr<std::uint8_t[]>(), [&] {
+    std::unique_ptr<std::uint8_t[]> result;
+    if (count <= 0) {
+      return result;
+    }
+    result = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(count));
+    Log("-------BEGIN READ-------");
+    for (int remaining = count; remaining > 0;) {
+      const int offset = count - remaining;
+      const int chunk = CspRequest::ChunkSize(m_maxRead, remaining);
+      if (!ReadChunk(address + static_cast<std::uint32_t>(offset), chunk, result.get() + offset)) {
+        return std::unique_ptr<std::uint8_t[]>();
+      }
+      remaining -= chunk;
+    }
+    Log("Received " + std::to_string(count) + " bytes OK.");
+    Log("-------END OF READ-------");
+    return result;
+  });
+}
+
+bool TSerialPort::CSP_ReadMem(std::uint32_t address, int count, std::uint8_t* dest) {
+  if (dest == nullptr) {
+    return false;
+  }
+  const std::unique_ptr<std::uint8_t[]> bytes = CSP_ReadMemory(address, count);
+  if (!bytes) {
+    return false;
+  }
+  std::memcpy(dest, bytes.get(), static_cast<std::size_t>(count));
+  return true;
+}
+
+bool TSerialPort::ReadChunk(std::uint32_t address, int chunk, std::uint8_t* dest) {
+  if (m_halfDuplex && m_operationMode != ModeVector && chunk < CspRequest::kHalfDuplexMinimum) {
+    Log("Halfduplex in use. Adding dummybytes to request");
+  }
+  switch (m_operationMode) {
+    case ModeCSP:
+      return ReadChunkCSP(address, chunk, dest);
+    case ModeCSPInITalk:
+      return ReadChunkITalk(address, chunk, dest);
+    case ModeVector:
+      return ReadChunkVector(address, chunk, dest);
+    default:
+      return false;
+  }
+}
+
+bool TSerialPort::ReadChunkCSP(std::uint32_t address, int chunk, std::uint8_t* dest) {
+  const CspRequest::ReadChunk plan =
+      CspRequest::PlanRead(address, chunk, m_addressMsbFirst, m_halfDuplex);
+  const int n = static_cast<int>(plan.parameter.size());
+  // The answer repeats the parameter before the memory bytes.
+  std::vector<std::uint8_t> answer(static_cast<std::size_t>(n + chunk + plan.extra));
+  if (SendAndReceiveCSP(plan.command, plan.parameter.data(), n, answer.data(),
+                        static_cast<int>(answer.size())) != 0) {
+    return false;
+  }
+  std::memcpy(dest, answer.data() + n + plan.skip, static_cast<std::size_t>(chunk));
+  return true;
+}
+
+bool TSerialPort::SendCSPInITalk(std::uint8_t command, const std::vector<std::uint8_t>& parameter,
+                                 int answerLength, iTalkData& reply) {
+  TCSPFrame request;
+  request.SetDataOnlyChecksum(m_dataPartChecksum);
+  if (request.SetCSPData(command, parameter.data(), static_cast<int>(parameter.size())) != 0) {
+    return false;
+  }
+  const std::uint8_t* package = request.GetCSPPackage();
+  if (package == nullptr) {
+    return false;
+  }
+  // One exchange is tried a second time; an answer too short for what was asked counts as
+  // a failed exchange rather than being read past its end.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!SendAndReceiveITK(reply, kCSPInITalkCommand, package, request.GetCSPPackageLength())) {
+      continue;
+    }
+    if (reply.Datalen >= answerLength) {
+      return true;
+    }
+    Log("CSP answer too short: " + std::to_string(reply.Datalen) + " of " +
+        std::to_string(answerLength) + " bytes");
+  }
+  return false;
+}
+
+bool TSerialPort::ReadChunkITalk(std::uint32_t address, int chunk, std::uint8_t* dest) {
+  const CspRequest::ReadChunk plan =
+      CspRequest::PlanRead(address, chunk, m_addressMsbFirst, m_halfDuplex);
+  const int start = kCspHeader + static_cast<int>(plan.parameter.size()) + plan.skip;
+  iTalkData reply;
+  if (!SendCSPInITalk(plan.command, plan.parameter, start + chunk, reply)) {
+    return false;
+  }
+  std::memcpy(dest, reply.Data + start, static_cast<std::size_t>(chunk));
+  return true;
+}
+
+bool TSerialPort::ReadChunkVector(std::uint32_t address, int chunk, std::uint8_t* dest) {
+  for (int i = 0; i < chunk; ++i) {
+    const std::uint32_t at = address + static_cast<std::uint32_t>(i);
+    const std::uint8_t request[] = {1, Low(at), High(at), kVectorRead};
+    const int answer = SendAndReceiveVector(request, sizeof request);
+    if (answer < 0) {
+      return false;
+    }
+    dest[i] = static_cast<std::uint8_t>(answer);
+  }
+  return true;
+}
+
+bool TSerialPort::CSP_WriteMemory(std::uint32_t address, const std::uint8_t* src, int count) {
+  return Guarded("TSerialPort::CSP_WriteMemory:", false, [&] {
+    if (count == 0) {
+      return true;
+    }
+    if (count < 0 || src == nullptr) {
+      return false;
+    }
+    Log("-------BEGIN WRITE-------");
+    for (int remaining = count; remaining > 0;) {
+      const int offset = count - remaining;
+      const int chunk = CspRequest::ChunkSize(m_maxWrite, remaining);
+      if (!WriteChunk(address + static_cast<std::uint32_t>(offset), src + offset, chunk)) {
+        return false;
+      }
+      remaining -= chunk;
+    }
+    Log("Written " + std::to_string(count) + " bytes OK.");
+    Log("-------END OF WRITE-------");
+    return true;
+  });
+}
+
+bool TSerialPort::WriteChunk(std::uint32_t address, const std::uint8_t* src, int chunk) {
+  if (m_operationMode == ModeVector) {
+    return WriteChunkVector(address, src, chunk);
+  }
+  const CspRequest::WriteChunk plan = CspRequest::PlanWrite(address, src, chunk, m_addressMsbFirst);
+  if (m_operationMode == ModeCSPInITalk) {
+    iTalkData reply;
+    return SendCSPInITalk(plan.command, plan.parameter, 0, reply);
+  }
+  if (m_operationMode != ModeCSP) {
+    return false;
+  }
+  // The answer repeats the address and the count.
+  std::vector<std::uint8_t> answer(static_cast<std::size_t>(plan.addressLength + 1));
+  return SendAndReceiveCSP(plan.command, plan.parameter.data(),
+                           static_cast<int>(plan.parameter.size()), answer.data(),
+                           static_cast<int>(answer.size())) == 0;
+}
+
+bool TSerialPort::WriteChunkVector(std::uint32_t address, const std::uint8_t* src, int chunk) {
+  for (int i = 0; i < chunk; ++i) {
+    const std::uint32_t at = address + static_cast<std::uint32_t>(i);
+    std::vector<std::uint8_t> request;
+    if (at < kVectorShortAddressLimit) {
+      request = {1, Low(at), src[i], kVectorWriteShort};
+    } else {
+      request = {2, src[i], Low(at), High(at), kVectorWriteLong};
+    }
+    if (SendAndReceiveVector(request.data(), static_cast<int>(request.size())) != kVectorWriteAck) {
+      return false;
+    }
+  }
+  return true;
+}

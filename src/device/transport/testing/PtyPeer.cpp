@@ -1,0 +1,192 @@
+#include "device/transport/testing/PtyPeer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/ProgramPaths.h"
+#include "platform/SettingsFile.h"
+
+namespace TransportTesting {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+Halvo::Platform::SettingsFile ProgramSettings() {
+  return Halvo::Platform::SettingsFile(
+      Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile());
+}
+
+}  // namespace
+
+PtyPeer::PtyPeer() {
+  m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+    return;
+  }
+  char name[128];
+  if (::ptsname_r(m_master, name, sizeof name) == 0) {
+    m_path = name;
+  }
+  // Raw on the far side too, so that what a script writes arrives unchanged.
+  termios raw{};
+  if (::tcgetattr(m_master, &raw) == 0) {
+    ::cfmakeraw(&raw);
+    ::tcsetattr(m_master, TCSANOW, &raw);
+  }
+  ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+}
+
+PtyPeer::~PtyPeer() {
+  Join();
+  if (m_master >= 0) {
+    ::close(m_master);
+  }
+}
+
+Bytes PtyPeer::Read(std::size_t count, int timeoutMs) {
+  Bytes bytes;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (bytes.size() < count) {
+    pollfd p{m_master, POLLIN, 0};
+    const int ready = ::poll(&p, 1, MsLeft(deadline));
+    if (ready <= 0 && MsLeft(deadline) == 0) {
+      break;
+    }
+    std::uint8_t buffer[256];
+    const std::size_t want = std::min(count - bytes.size(), sizeof buffer);
+    const ssize_t got = (p.revents & POLLIN) ? ::read(m_master, buffer, want) : -1;
+    if (got > 0) {
+      bytes.insert(bytes.end(), buffer, buffer + got);
+    } else {
+      // Nobody has the other end open yet (or it just closed it): look again shortly.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (MsLeft(deadline) == 0) {
+        break;
+      }
+    }
+  }
+  return bytes;
+}
+
+Bytes PtyPeer::ReadCsp(int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  Bytes package = Read(3, timeoutMs);
+  if (package.size() == 3) {
+    const Bytes rest =
+        Read(static_cast<std::size_t>(package[1] << 8 | package[2]) + 1, MsLeft(deadline));
+    package.insert(package.end(), rest.begin(), rest.end());
+  }
+  return package;
+}
+
+Bytes PtyPeer::ReadITalk(int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  Bytes package = Read(22, timeoutMs);
+  if (package.size() == 22) {
+    const Bytes rest =
+        Read(static_cast<std::size_t>(package[20] << 8 | package[21]) * 2 + 3, MsLeft(deadline));
+    package.insert(package.end(), rest.begin(), rest.end());
+  }
+  return package;
+}
+
+void PtyPeer::Write(const Bytes& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(m_master, bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+      return;
+    } else {
+      pollfd p{m_master, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    }
+  }
+}
+
+Bytes PtyPeer::Drain(int timeoutMs) {
+  return Read(1 << 20, timeoutMs);
+}
+
+void PtyPeer::Serve(std::function<void(PtyPeer&)> script) {
+  Join();
+  m_script = std::thread([this, script = std::move(script)] { script(*this); });
+}
+
+void PtyPeer::Join() {
+  if (m_script.joinable()) {
+    m_script.join();
+  }
+}
+
+Bytes CspPackage(std::uint8_t command, const Bytes& data, bool dataOnlyChecksum) {
+  Bytes package{command, static_cast<std::uint8_t>(data.size() >> 8),
+                static_cast<std::uint8_t>(data.size())};
+  package.insert(package.end(), data.begin(), data.end());
+  std::uint8_t sum = 0;
+  for (std::size_t i = dataOnlyChecksum ? 3 : 0; i < package.size(); ++i) {
+    sum ^= package[i];
+  }
+  package.push_back(sum);
+  return package;
+}
+
+Bytes ITalkPackage(std::int16_t id, std::uint8_t command, const Bytes& data) {
+  Bytes padded = data;
+  if (padded.size() % 2 != 0) {
+    padded.push_back(0);
+  }
+  const auto words = static_cast<std::uint16_t>(padded.size() / 2);
+  const auto word = [](Bytes& to, std::uint16_t value) {
+    to.push_back(static_cast<std::uint8_t>(value >> 8));
+    to.push_back(static_cast<std::uint8_t>(value));
+  };
+  Bytes package{'<', '*'};
+  word(package, static_cast<std::uint16_t>(9 + words));
+  package.insert(package.end(), 6, 0);
+  word(package, static_cast<std::uint16_t>(0x0300 + command));
+  word(package, words);
+  word(package, 0x020C);
+  word(package, 0x0107);
+  word(package, static_cast<std::uint16_t>(id));
+  word(package, words);
+  std::uint16_t sum = 0;
+  for (std::size_t i = 0; i < padded.size(); i += 2) {
+    sum = static_cast<std::uint16_t>(sum + (padded[i] << 8 | padded[i + 1]));
+  }
+  package.insert(package.end(), padded.begin(), padded.end());
+  word(package, sum);
+  package.push_back('>');
+  return package;
+}
+
+Bytes ITalkData(const Bytes& package) {
+  if (package.size() < 25) {
+    return {};
+  }
+  return Bytes(package.begin() + 22, package.end() - 3);
+}
+
+void NamePort(int number, const std::string& path) {
+  ProgramSettings().WriteString("Port Names", "COM" + std::to_string(number), path);
+}
+
+void ForgetPort(int number) {
+  ProgramSettings().DeleteKey("Port Names", "COM" + std::to_string(number));
+}
+
+}  // namespace TransportTesting

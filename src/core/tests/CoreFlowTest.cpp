@@ -149,8 +149,7 @@ TEST_F(CoreFlowTest, DownloadsEveryLogWithItsPreviewAndNothingTwice) {
   Journal journal;
   AppManager::Instance().Connect();
   ASSERT_TRUE(RunUntil([&] { return journal.ready > 0; })) << "device never ready";
-  const auto scenario =
-      Halvo::Simulator::LoadScenarioFile((BinFolder() / "r7sim-sample.json").string());
+  const auto scenario = Halvo::Simulator::LoadSampleScenario();
   ASSERT_TRUE(scenario.scenario) << scenario.error;
   const auto& logs = scenario.scenario->logs;
   EXPECT_EQ(journal.headers.size(), logs.size());
@@ -173,6 +172,70 @@ TEST_F(CoreFlowTest, DownloadsEveryLogWithItsPreviewAndNothingTwice) {
   EXPECT_EQ(again.downloads, 0);
   EXPECT_EQ(OutdoorLog(Files(".dat").front().string()).LogStatus().Get(),
             LogStatusValue::kExported);
+  Settle();
+}
+
+TEST_F(CoreFlowTest, HangUpDuringDownloadLosesTheUnitAndTheLogIsFetchedAgainLater) {
+  // The line dies after 30 000 bytes: past the log list, in the middle of the downloads.
+  auto dying = StartUnit({"--fault", "hangup:30000"});
+  Journal journal;
+  AppManager::Instance().Connect();
+  ASSERT_TRUE(RunUntil([&] { return !journal.lost.empty(); }));
+  EXPECT_GT(journal.downloads, 0);
+  EXPECT_EQ(journal.lost.front().first, 0);  // not a failed search: the unit went away
+  EXPECT_EQ(journal.ready, 0);
+  // The silent searches that follow find nothing on the dead line and give up.
+  ASSERT_TRUE(RunUntil([&] { return journal.lost.back().first == 10; }));
+  Settle();
+  const auto headerOnly = [] {
+    int count = 0;
+    for (const fs::path& file : Files(".dat")) {
+      count += OutdoorLog(file.string()).LogStatus().Get() == LogStatusValue::kHeaderOnly ? 1 : 0;
+    }
+    return count;
+  };
+  ASSERT_GT(headerOnly(), 0);
+
+  // Plugged in again: the interrupted logs are purged and downloaded whole.
+  auto healthy = StartUnit();
+  Journal again;
+  AppManager::Instance().Connect();
+  ASSERT_TRUE(RunUntil([&] { return again.ready > 0; }));
+  Settle();
+  EXPECT_EQ(headerOnly(), 0);
+  EXPECT_EQ(Files(".dat").size(), Halvo::Simulator::LoadSampleScenario().scenario->logs.size());
+}
+
+TEST_F(CoreFlowTest, UnitWithoutLogsIsReadyAtOnce) {
+  const fs::path scenario = Root() / "empty.json";
+  std::ofstream(scenario) << R"({"serial": "05180001", "logs": []})";
+  auto sim = StartUnit({"--scenario", scenario.string()});
+  Journal journal;
+  AppManager::Instance().Connect();
+  ASSERT_TRUE(RunUntil([&] { return journal.ready > 0; }));
+  EXPECT_TRUE(journal.headers.empty());
+  EXPECT_EQ(journal.contentRead, 1);
+  EXPECT_EQ(journal.progress.back(), 100);
+  Settle();
+}
+
+TEST_F(CoreFlowTest, HeaderFailingAtTheThirdLogLosesTheUnitAfterTwoHeaders) {
+  // The index table names a third slot that holds no log: its header cannot be read.
+  const fs::path scenario = Root() / "broken-third.json";
+  std::ofstream(scenario) << R"({"serial": "05180002", "indexTable": [1, 2, 3], "logs": [
+      {"slot": 1, "id": 1, "start": "2010-01-01 10:00:00", "points": [[0, 47.0, 8.0, 400, 0, 0]]},
+      {"slot": 2, "id": 2, "start": "2010-01-02 10:00:00", "points": [[0, 47.1, 8.1, 410, 0, 0]]}]})";
+  auto sim = StartUnit({"--scenario", scenario.string()});
+  Journal journal;
+  AppManager::Instance().Connect();
+  ASSERT_TRUE(RunUntil([&] { return !journal.lost.empty(); }));
+  EXPECT_EQ(journal.headers, (std::vector<int>{0, 1}));
+  EXPECT_EQ(journal.lost.front().first, 0);
+  EXPECT_EQ(journal.contentRead, 0);
+  EXPECT_EQ(journal.progress.back(), 0);
+  // The retries keep failing the same way; stop them for the next test.
+  sim->Stop();
+  ASSERT_TRUE(RunUntil([&] { return journal.lost.back().first == 10; }));
   Settle();
 }
 

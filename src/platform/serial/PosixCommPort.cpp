@@ -462,7 +462,8 @@ std::size_t PosixCommPort::read(unsigned char* dest, std::size_t count, unsigned
 }
 
 std::size_t PosixCommPort::bytesAvailable() {
-  std::lock_guard readLock(m_readLock);
+  // The queue's own lock is enough for a count. Taking the read lock as well would deadlock
+  // an observer that asks on RxChar while close() waits for the reader thread.
   return m_queue.size();
 }
 

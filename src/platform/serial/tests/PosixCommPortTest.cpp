@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -228,15 +229,32 @@ TEST_F(PosixCommPortTest, OpenFailuresSayWhy) {
 }
 
 TEST_F(PosixCommPortTest, PermissionDeniedIsBusyAndKeepsItsErrno) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root may open any device";
-  }
   const std::string file = settings.folder() + "/locked";
   std::ofstream(file) << "";
   ASSERT_EQ(0, ::chmod(file.c_str(), 0));
-  EXPECT_FALSE(port.open(file.c_str()));
-  EXPECT_EQ(CommPort::PortBusy, port.lastError());
-  EXPECT_EQ(EACCES, port.lastSystemError());
+  const auto denied = [&] {
+    PosixCommPort locked{PortNames(settings.path())};
+    return !locked.open(file.c_str()) && locked.lastError() == CommPort::PortBusy &&
+           locked.lastSystemError() == EACCES;
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(denied());
+    return;
+  }
+  // Root may open anything: the check runs as an ordinary user in a child process.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(2);
+    }
+    ::_exit(denied() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 TEST_F(PosixCommPortTest, HangUpClosesThePortAtTheNextOperation) {
@@ -332,6 +350,41 @@ TEST_F(PosixCommPortTest, ObserversHearReceivedBytesAndTransmitEmpty) {
   EXPECT_TRUE(waitFor([&] { return recorder.bits() & CommPort::EventSet::TxEmpty; }));
   port.detach(&recorder);
   ASSERT_TRUE(port.close());
+}
+
+// Asks the port for its waiting bytes on every RxChar, as a data callback would.
+class CountingObserver : public CommPort::Observer {
+ public:
+  explicit CountingObserver(CommPort& port) : m_port(port) {}
+  void Notify(const CommPort::EventSet& events) override {
+    if (events.has(CommPort::EventSet::RxChar)) {
+      m_seen.store(m_port.bytesAvailable());
+    }
+  }
+  std::size_t seen() const { return m_seen.load(); }
+
+ private:
+  CommPort& m_port;
+  std::atomic<std::size_t> m_seen{0};
+};
+
+TEST_F(PosixCommPortTest, ObserverMayAskForWaitingBytesWhileThePortCloses) {
+  CountingObserver observer(port);
+  port.attach(&observer);
+  ASSERT_TRUE(port.open(kPort));
+  std::atomic<bool> stop{false};
+  std::thread device([&] {
+    const unsigned char bytes[] = {0x01, 0x02, 0x03};
+    while (!stop) {
+      (void)!::write(terminal.master(), bytes, sizeof bytes);  // fails once the port is gone
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  ASSERT_TRUE(waitFor([&] { return observer.seen() > 0; }));
+  EXPECT_TRUE(port.close());
+  stop = true;
+  device.join();
+  port.detach(&observer);
 }
 
 }  // namespace

@@ -115,13 +115,26 @@ PosixCommPort::~PosixCommPort() {
 
 PosixCommPort::Opened PosixCommPort::openDevice(const std::string& path, bool exclusive) {
   Opened result;
+  termios settings{};
   result.fd.reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!result.fd.valid() || ::flock(result.fd.get(), LOCK_EX | LOCK_NB) != 0 ||
-      (exclusive && ::ioctl(result.fd.get(), TIOCEXCL) != 0 && !ModemLines::Missing(errno))) {
+      ::tcgetattr(result.fd.get(), &settings) != 0 ||  // not a serial port at all
+      (exclusive && ::ioctl(result.fd.get(), TIOCEXCL) != 0)) {
     result.errnoValue = errno;
     result.fd.reset();
   }
   return result;
+}
+
+PosixCommPort::Opened PosixCommPort::openByName(const char* portName, bool exclusive,
+                                                std::string& path) {
+  const std::string name = portName ? portName : "";
+  path = m_names.Resolve(name);
+  Opened opened = path.empty() ? Opened{UniqueFd(), ENOENT} : openDevice(path, exclusive);
+  if (!opened.fd.valid()) {
+    onOpenFailed(path.empty() ? name : path, opened.errnoValue);
+  }
+  return opened;
 }
 
 void PosixCommPort::onOpenFailed(const std::string& path, int errnoValue) {
@@ -142,10 +155,9 @@ bool PosixCommPort::open(const char* portName) {
     setError(CommPort::PortBusy);
     return false;
   }
-  const std::string path = m_names.Resolve(portName ? portName : "");
-  Opened opened = path.empty() ? Opened{UniqueFd(), ENOENT} : openDevice(path, true);
+  std::string path;
+  Opened opened = openByName(portName, true, path);
   if (!VERIFY(opened.fd.valid())) {
-    onOpenFailed(path.empty() ? std::string(portName ? portName : "") : path, opened.errnoValue);
     return false;
   }
   m_fd = std::move(opened.fd);
@@ -209,15 +221,8 @@ bool PosixCommPort::probe(const char* portName) {
     setError(CommPort::PortBusy);
     return false;
   }
-  const std::string path = m_names.Resolve(portName ? portName : "");
-  Opened opened = path.empty() ? Opened{UniqueFd(), ENOENT} : openDevice(path, false);
-  termios settings{};
-  if (opened.fd.valid() && ::tcgetattr(opened.fd.get(), &settings) != 0) {
-    opened.errnoValue = errno;  // not a serial port at all
-    opened.fd.reset();
-  }
-  if (!opened.fd.valid()) {
-    onOpenFailed(path.empty() ? std::string(portName ? portName : "") : path, opened.errnoValue);
+  std::string path;
+  if (!openByName(portName, false, path).fd.valid()) {
     return false;
   }
   setError(CommPort::NoError);

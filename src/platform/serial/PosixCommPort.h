@@ -55,8 +55,10 @@ class PosixCommPort : public CommPortAbs, private CommEventsIf, private ErrorObs
     UniqueFd fd;
     int errnoValue = 0;
   };
-  // Opens the node non-blocking with an exclusive lock; exclusive also sets TIOCEXCL.
+  // Opens a serial node non-blocking with an exclusive lock; exclusive also sets TIOCEXCL.
   Opened openDevice(const std::string& path, bool exclusive);
+  // Resolves the name to its node (path) and opens it; a failure is recorded.
+  Opened openByName(const char* portName, bool exclusive, std::string& path);
   // Maps a failed open to the port's error code and keeps the errno.
   void onOpenFailed(const std::string& path, int errnoValue);
   bool startThreads();

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "export/EarthHost.h"
+
+namespace Halvo::Outdoor {
+
+// Opens files and web addresses with the desktop's default application (QDesktopServices).
+class DesktopHandler : public IDefaultHandler {
+ public:
+  bool Open(const std::string& pathOrAddress) override;
+};
+
+}  // namespace Halvo::Outdoor

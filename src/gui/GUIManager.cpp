@@ -1,0 +1,386 @@
+#include "gui/GUIManager.h"
+
+#include <QBitmap>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QStatusTipEvent>
+#include <algorithm>
+
+#include "core/events/StringTable.h"
+#include "core/managers/AppManager.h"
+#include "core/managers/LogManager.h"
+#include "core/preview/TrackPreview.h"
+#include "export/GoogleManager.h"
+#include "gui/LogGrid.h"
+#include "gui/RegionalTexts.h"
+#include "gui/SerialAccess.h"
+#include "gui/WindowsColour.h"
+#include "storage/OutdoorLog.h"
+
+namespace Halvo::Outdoor {
+namespace {
+
+// Hands the mouse moves over the grid's rows and header to the manager.
+class GridMouseFilter : public QObject {
+ public:
+  using Handler = std::function<void(QWidget*, const QPoint&)>;
+  GridMouseFilter(Handler handler, QObject* parent)
+      : QObject(parent), handler_(std::move(handler)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseMove) {
+      handler_(static_cast<QWidget*>(watched),
+               static_cast<QMouseEvent*>(event)->position().toPoint());
+    }
+    return false;
+  }
+
+ private:
+  Handler handler_;
+};
+
+bool Shown(const QWidget* widget) {
+  return widget != nullptr && !widget->isHidden();
+}
+
+void SetShown(QWidget* widget, bool shown) {
+  if (widget != nullptr) {
+    widget->setVisible(shown);
+  }
+}
+
+}  // namespace
+
+GUIManager::GUIManager()
+    : TValueEventObserverProxy<GUIManager, ev_GetDeviceContent>(this,
+                                                                &GUIManager::OnGetDeviceContent),
+      progressObserver_(this, &GUIManager::OnDownloadingProgress),
+      finishedObserver_(this, &GUIManager::OnDownloadingFinished),
+      lostObserver_(this, &GUIManager::OnDeviceLost),
+      messageObserver_(this, &GUIManager::OnUserMessage),
+      readyObserver_(this, &GUIManager::OnDeviceReady),
+      lookObserver_(this, &GUIManager::OnLookForDevices),
+      populateObserver_(this, &GUIManager::OnPopulateGrid),
+      removeObserver_(this, &GUIManager::OnRemoveFromGrid),
+      clearObserver_(this, &GUIManager::OnClearUserMessages),
+      foundObserver_(this, &GUIManager::OnDeviceFound),
+      messages_([this](const std::string& text) {
+        if (messageLabel_ != nullptr) {
+          messageLabel_->setText(QString::fromStdString(text));
+        }
+      }),
+      earthStatus_([] { return GoogleManager::Instance().Status(); }),
+      permissionHint_(CurrentPermissionHint) {}
+
+GUIManager::~GUIManager() = default;
+
+// ---- controls -------------------------------------------------------------------------------
+
+void GUIManager::SetPreview(QLabel* image, QLabel* background) {
+  previewImage_ = image;
+  previewBackground_ = background;
+}
+
+void GUIManager::SetGrid(QTreeWidget* grid) {
+  grid_ = grid;
+  if (grid == nullptr) {
+    return;
+  }
+  QObject::connect(
+      grid, &QTreeWidget::currentItemChanged, grid,
+      [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnFocusedNodeChanged(current); });
+  QObject::connect(grid, &QTreeWidget::itemDoubleClicked, grid,
+                   [this](QTreeWidgetItem* item, int) { OnDblClick(item); });
+  auto* filter = new GridMouseFilter(
+      [this](QWidget* source, const QPoint& position) { OnGridMouseMove(source, position); }, grid);
+  // Item views take their mouse events on their viewports, the header too.
+  for (QWidget* area : {grid->viewport(), grid->header()->viewport()}) {
+    area->setMouseTracking(true);
+    area->installEventFilter(filter);
+  }
+  for (std::string_view column : {kColDate, kColDuration}) {
+    const int index = ColumnNamed(*grid, column);
+    if (index >= 0) {
+      grid->setItemDelegateForColumn(
+          index, new LogCellDelegate(
+                     std::string(column),
+                     [this](OutdoorLog* log, std::string_view name) { return DrawCell(log, name); },
+                     grid));
+    }
+  }
+}
+
+// ---- direct operations ----------------------------------------------------------------------
+
+void GUIManager::ShowDevice(const std::string& name) {
+  SetShown(messagePanel_, true);
+  SetShown(connectButton_, false);
+  ShowSourceFrame(true);
+  ShowPortHint({});
+  if (deviceNameLabel_ != nullptr) {
+    deviceNameLabel_->setText(QString::fromStdString(name));
+  }
+  SetGridLook(kDeviceGridColour, kStrDownloadingLogList);
+}
+
+void GUIManager::ShowPreview(OutdoorLog* log) {
+  if (previewImage_ == nullptr) {
+    return;
+  }
+  QPixmap preview;
+  const bool shown =
+      log != nullptr &&
+      preview.load(QString::fromStdString(TrackPreview::PathFor(log->LogFileName().Text())));
+  if (shown) {
+    // The bottom-left pixel is the background: it lets the frame's artwork show through.
+    const QColor background = preview.toImage().pixelColor(0, preview.height() - 1);
+    preview.setMask(preview.createMaskFromColor(background, Qt::MaskInColor));
+    previewImage_->setPixmap(preview);
+  }
+  previewImage_->setVisible(shown);
+  SetShown(previewBackground_, shown);
+}
+
+// ---- observers ------------------------------------------------------------------------------
+
+void GUIManager::OnGetDeviceContent(const ev_GetDeviceContent::EventType&) {}
+
+void GUIManager::OnDeviceFound(const ev_DeviceFound::EventType& event) {
+  ShowDevice(event->name);
+}
+
+void GUIManager::OnDownloadingProgress(const ev_DownloadingProgressEvent& event) {
+  if (progressBar_ != nullptr) {
+    progressBar_->setValue(std::clamp(event->percent, 0, 100));
+  }
+}
+
+void GUIManager::OnDownloadingFinished(const ev_DownloadingFinishedEvent&) {}
+
+void GUIManager::OnDeviceLost(const ev_DeviceLostEvent& event) {
+  const bool gaveUp = connectButton_ != nullptr && event->attempts == event->maximum;
+  SetShown(connectButton_, gaveUp);
+  if (gaveUp) {
+    SetGridStatus(LoadStr(kStrDeviceNotFound));
+    ShowPortHint(permissionHint_());
+  }
+  ShowSourceFrame(false);
+  SyncMessagePanel();
+  if (!Shown(connectButton_)) {
+    SetGridStatus(LoadStr(kStrPlugInDevice));
+  }
+}
+
+void GUIManager::OnUserMessage(const ev_UserMessageEvent& event) {
+  messages_.Append(MessTime{event->text, event->time});
+}
+
+void GUIManager::OnDeviceReady(const ev_DeviceReadyEvent&) {
+  SetShown(connectButton_, true);
+  SyncMessagePanel();
+}
+
+void GUIManager::OnLookForDevices(const ev_LookForDevices::EventType&) {
+  SetShown(messagePanel_, true);
+  SetShown(connectButton_, false);
+  ShowSourceFrame(false);
+  SetShown(exportButton_, false);
+  ShowPortHint({});
+  SetGridLook(kSearchingGridColour, kStrPlugInDevice);
+  SetShown(previewImage_, false);
+  SetShown(previewBackground_, false);
+}
+
+void GUIManager::OnPopulateGrid(const ev_PopulateGrid::EventType& event) {
+  if (grid_ == nullptr) {
+    return;
+  }
+  const bool wasEmpty = grid_->topLevelItemCount() == 0;
+  bool added = false;
+  for (const auto& [start, log] : event->logs) {
+    if (log != nullptr && Listed(FactsOf(*log)) && RowOf(log) == nullptr) {
+      grid_->insertTopLevelItem(0, new LogItem(log));
+      added = true;
+    }
+  }
+  grid_->sortItems(grid_->sortColumn(), grid_->header()->sortIndicatorOrder());
+  grid_->viewport()->update();
+  if (grid_->topLevelItemCount() > 0 && wasEmpty) {
+    FocusTopRow();
+  } else if (added && grid_->currentItem() != nullptr) {
+    ScrollTopIntoView();
+  }
+  SetGridStatus(FormatStr(kStrLogsFound, LogManager::Instance().DeviceLogCount()));
+}
+
+void GUIManager::OnRemoveFromGrid(const ev_RemoveFromGrid::EventType& event) {
+  if (grid_ == nullptr) {
+    return;
+  }
+  // The log is about to be destroyed, and so, usually, are its neighbours: the row that takes
+  // the focus must not make one of them the log to export.
+  const QSignalBlocker quiet(grid_);
+  delete RowOf(event->log);
+}
+
+void GUIManager::OnClearUserMessages(const ev_ClearUserMessages&) {
+  messages_.Clear();
+}
+
+// ---- grid -----------------------------------------------------------------------------------
+
+void GUIManager::OnFocusedNodeChanged(QTreeWidgetItem* item) {
+  OutdoorLog* log = LogOf(item);
+  if (log == nullptr) {
+    return;
+  }
+  if (log->LogStatus().Get() != LogStatusValue::kHeaderOnly) {
+    SetShown(exportButton_, ExportAllowed());
+    AppManager::Instance().SetCurrentLog(log);
+    ShowPreview(log);
+  } else {
+    LogManager::Instance().SetPriorityLog(log);
+  }
+}
+
+void GUIManager::OnDblClick(QTreeWidgetItem* item) {
+  if (grid_ == nullptr || grid_->currentItem() == nullptr || item != grid_->currentItem()) {
+    return;
+  }
+  if (ExportAllowed()) {
+    AppManager::Instance().SendCurrentLog();
+  } else {
+    GoogleManager::Instance().OpenDownloadPage();
+  }
+}
+
+void GUIManager::OnGridMouseMove(QWidget* source, const QPoint& position) {
+  if (grid_ == nullptr) {
+    return;
+  }
+  LogFacts facts;
+  const GridSpot spot = SpotAt(source, position, facts);
+  ShowHint(source, HintFor(spot, [this] { return SelectedLogHintId(EarthStatus()); }));
+}
+
+GridSpot GUIManager::SpotAt(QWidget* source, const QPoint& position, LogFacts& facts) const {
+  GridSpot spot;
+  spot.hasFocusedRow = grid_->currentItem() != nullptr;
+  if (source == grid_->header()->viewport()) {
+    const int index = grid_->header()->logicalIndexAt(position);
+    if (index >= 0) {
+      spot.kind = GridSpot::Kind::Header;
+      spot.column = ColumnName(*grid_, index);
+    }
+    return spot;
+  }
+  QTreeWidgetItem* item = grid_->itemAt(position);
+  if (item != nullptr && item == grid_->currentItem()) {
+    spot.kind = GridSpot::Kind::FocusedRow;
+  } else if (OutdoorLog* log = LogOf(item)) {
+    facts = FactsOf(*log);
+    spot.kind = GridSpot::Kind::OtherRow;
+    spot.log = &facts;
+  }
+  return spot;
+}
+
+void GUIManager::ShowHint(QWidget* source, const GridHint& hint) {
+  source->setCursor(hint.handCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  const QString text = QString::fromUtf8(LoadStr(hint.stringId));
+  grid_->setToolTip(text);
+  grid_->setStatusTip(text);
+  if (text != shownHint_) {
+    shownHint_ = text;
+    QStatusTipEvent tip(text);
+    QCoreApplication::sendEvent(grid_, &tip);
+  }
+}
+
+CellLook GUIManager::DrawCell(OutdoorLog* log, std::string_view column) {
+  if (log == nullptr) {
+    return {};
+  }
+  const LogFacts facts = FactsOf(*log);
+  if (column == kColDate) {
+    return DateCell(facts, StartText(facts.start));
+  }
+  return DurationCell(facts);
+}
+
+QTreeWidgetItem* GUIManager::RowOf(const OutdoorLog* log) const {
+  for (int row = 0; row < grid_->topLevelItemCount(); ++row) {
+    QTreeWidgetItem* item = grid_->topLevelItem(row);
+    if (LogOf(item) == log) {
+      return item;
+    }
+  }
+  return nullptr;
+}
+
+void GUIManager::FocusTopRow() {
+  QTreeWidgetItem* top = grid_->topLevelItem(0);
+  if (grid_->currentItem() == top) {
+    OnFocusedNodeChanged(top);
+  } else {
+    grid_->setCurrentItem(top);
+  }
+}
+
+void GUIManager::ScrollTopIntoView() {
+  QTreeWidgetItem* top = grid_->topLevelItem(0);
+  const int rowHeight = grid_->visualItemRect(top).height();
+  if (rowHeight <= 0) {
+    return;
+  }
+  const int visibleRows = grid_->viewport()->height() / rowHeight;
+  const int focused = grid_->indexOfTopLevelItem(grid_->currentItem());
+  if (visibleRows - focused > 1) {
+    grid_->scrollToItem(top);
+  }
+}
+
+// ---- helpers --------------------------------------------------------------------------------
+
+void GUIManager::SetGridLook(unsigned windowsColour, int statusTextId) {
+  if (grid_ == nullptr) {
+    return;
+  }
+  QPalette palette = grid_->palette();
+  palette.setColor(QPalette::Base, FromWindowsColour(windowsColour));
+  grid_->setPalette(palette);
+  SetGridStatus(LoadStr(statusTextId));
+}
+
+void GUIManager::SetGridStatus(const std::string& text) {
+  if (gridStatusLabel_ != nullptr) {
+    gridStatusLabel_->setText(QString::fromStdString(text));
+  }
+}
+
+void GUIManager::ShowSourceFrame(bool device) {
+  SetShown(deviceFrame_, device);
+  SetShown(noConnFrame_, !device);
+}
+
+void GUIManager::SyncMessagePanel() {
+  SetShown(messagePanel_, !Shown(connectButton_));
+}
+
+void GUIManager::ShowPortHint(const std::string& text) {
+  if (portHintLabel_ != nullptr) {
+    portHintLabel_->setText(QString::fromStdString(text));
+    portHintLabel_->setVisible(!text.empty());
+  }
+}
+
+bool GUIManager::ExportAllowed() const {
+  return SummarizeGEStatus(EarthStatus()).exportAllowed;
+}
+
+}  // namespace Halvo::Outdoor

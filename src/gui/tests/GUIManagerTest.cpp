@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/events/StringTable.h"
+#include "core/managers/AppManager.h"
+#include "export/GoogleManager.h"
+#include "gui/GUIManager.h"
+#include "gui/LogGrid.h"
+#include "gui/TfraDeviceR7.h"
+#include "gui/TfraGrid.h"
+#include "gui/TfraNoConn.h"
+#include "gui/WindowsColour.h"
+#include "gui/tests/GuiTesting.h"
+#include "platform/earth/LinuxEarthHost.h"
+#include "platform/earth/testing/FakeTree.h"
+
+namespace Halvo::Outdoor {
+namespace {
+
+using Testing::MakeLog;
+using Testing::Start;
+using Testing::WaitFor;
+
+// Remembers what the desktop was asked to open instead of opening it.
+class RecordingHandler : public IDefaultHandler {
+ public:
+  explicit RecordingHandler(std::vector<std::string>& opened) : opened_(opened) {}
+  bool Open(const std::string& pathOrAddress) override {
+    opened_.push_back(pathOrAddress);
+    return true;
+  }
+
+ private:
+  std::vector<std::string>& opened_;
+};
+
+// The controls of the main window that the manager drives, laid out in a plain window, and a
+// manager of their own. Google Earth is whatever a fake file tree holds.
+class GUIManagerTest : public ::testing::Test {
+ protected:
+  GUIManagerTest() {
+    tree_.MakeFolder("/home/alice");
+    auto* layout = new QHBoxLayout(&window_);
+    layout->addWidget(noConn_);
+    layout->addWidget(device_);
+    layout->addWidget(grid_);
+    layout->addWidget(connect_);
+    layout->addWidget(export_);
+    layout->addWidget(panel_);
+    auto* panelLayout = new QHBoxLayout(panel_);
+    panelLayout->addWidget(message_);
+    panelLayout->addWidget(progress_);
+    layout->addWidget(portHint_);
+    device_->hide();
+    export_->hide();
+    window_.resize(900, 300);
+    window_.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+
+    gui_.SetDeviceFrame(device_);
+    gui_.SetNoConnFrame(noConn_);
+    gui_.SetMessageLabel(message_);
+    gui_.SetConnectButton(connect_);
+    gui_.SetExportButton(export_);
+    gui_.SetMessagePanel(panel_);
+    gui_.SetProgressBar(progress_);
+    gui_.SetDeviceNameLabel(device_->lblDevCode());
+    gui_.SetPreview(device_->ImgPreview(), device_->imgBack());
+    gui_.SetGrid(grid_->Tree());
+    gui_.SetGridStatusLabel(grid_->lblDevStatus());
+    gui_.SetPortHintLabel(portHint_);
+    gui_.SetEarthStatusSource([this] { return ComputeGEStatus(host_); });
+    gui_.SetPermissionHintSource([this] { return permissionHint_; });
+
+    GoogleManager::Instance().SetDefaultHandler(std::make_unique<RecordingHandler>(opened_));
+    AppManager::Instance().SetCurrentLog(nullptr);
+  }
+
+  ~GUIManagerTest() override { AppManager::Instance().SetCurrentLog(nullptr); }
+
+  void InstallEarth() {
+    tree_.Write("/home/alice/.config/Google/GoogleEarthPro.conf",
+                "[General]\nInstallDir=/opt/ge\ncurrentVersion=7.3.6\n");
+    tree_.WriteProgram("/opt/ge/googleearth", "");
+  }
+
+  OutdoorLog* AddLog(SwToolkit::time_type start, int status, int ignore = 0,
+                     bool withPreview = true) {
+    const std::string file = folder_.File("log" + std::to_string(logs_.size()) + ".dat");
+    logs_.push_back(MakeLog(file, start, status, ignore, 3725, withPreview));
+    return logs_.back().get();
+  }
+
+  void Populate() {
+    LogMapType map;
+    for (const auto& log : logs_) {
+      map.emplace(log->StartTime().Get(), log.get());
+    }
+    ev_PopulateGrid populate(map);
+  }
+
+  QTreeWidget& Tree() { return *grid_->Tree(); }
+  OutdoorLog* CurrentLog() { return LogOf(Tree().currentItem()); }
+  std::vector<OutdoorLog*> Rows() {
+    std::vector<OutdoorLog*> rows;
+    for (int i = 0; i < Tree().topLevelItemCount(); ++i) {
+      rows.push_back(LogOf(Tree().topLevelItem(i)));
+    }
+    return rows;
+  }
+  static bool Shown(const QWidget* widget) { return !widget->isHidden(); }
+
+  // A double-click as the user makes it: a click, then the second press.
+  static void DoubleClick(QWidget* on, QPoint at) {
+    QTest::mouseClick(on, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(on, Qt::LeftButton, {}, at);
+  }
+
+  void MoveMouse(QWidget* over, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, over->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(over, &move);
+  }
+
+  Testing::FakeTree tree_{"gui-earth"};
+  Platform::LinuxEarthHost host_{tree_.Roots()};
+  Testing::TempFolder folder_{"gui-logs"};
+  std::vector<std::unique_ptr<OutdoorLog>> logs_;
+  std::vector<std::string> opened_;
+  std::string permissionHint_;
+
+  QWidget window_;
+  TfraNoConn* noConn_ = new TfraNoConn(&window_);
+  TfraDeviceR7* device_ = new TfraDeviceR7(&window_);
+  TfraGrid* grid_ = new TfraGrid(&window_);
+  QPushButton* connect_ = new QPushButton("Connect", &window_);
+  QPushButton* export_ = new QPushButton("Export to", &window_);
+  QWidget* panel_ = new QWidget(&window_);
+  QLabel* message_ = new QLabel(panel_);
+  QProgressBar* progress_ = new QProgressBar(panel_);
+  QLabel* portHint_ = new QLabel(&window_);
+  GUIManager gui_;
+};
+
+TEST_F(GUIManagerTest, PopulatingAnEmptyGridFocusesTheNewestLogAndShowsExportAndPreview) {
+  InstallEarth();
+  OutdoorLog* older = AddLog(Start(2006, 5, 1), LogStatusValue::kDownloaded);
+  OutdoorLog* newer = AddLog(Start(2006, 6, 1), LogStatusValue::kExported);
+  AddLog(Start(2006, 7, 1), LogStatusValue::kHeaderOnly);
+  AddLog(Start(2006, 8, 1), LogStatusValue::kDownloaded, /*ignore=*/1);
+  Populate();
+
+  EXPECT_EQ(Rows(), (std::vector<OutdoorLog*>{newer, older}));  // newest first, header-only
+  EXPECT_EQ(CurrentLog(), newer);                               // and foreign logs left out
+  EXPECT_EQ(AppManager::Instance().CurrentLog(), newer);
+  EXPECT_TRUE(Shown(export_));
+  EXPECT_TRUE(Shown(device_->ImgPreview()));
+  EXPECT_TRUE(Shown(device_->imgBack()));
+  EXPECT_FALSE(device_->ImgPreview()->pixmap().isNull());
+}
+
+TEST_F(GUIManagerTest, PopulatingTwiceAddsNoDuplicateAndKeepsTheFocus) {
+  InstallEarth();
+  AddLog(Start(2006, 5, 1), LogStatusValue::kDownloaded);
+  OutdoorLog* second = AddLog(Start(2006, 6, 1), LogStatusValue::kDownloaded);
+  OutdoorLog* third = AddLog(Start(2006, 4, 1), LogStatusValue::kDownloaded);
+  Populate();
+  Tree().setCurrentItem(Tree().topLevelItem(2));
+  ASSERT_EQ(CurrentLog(), third);
+
+  Populate();
+  EXPECT_EQ(Tree().topLevelItemCount(), 3);
+  EXPECT_EQ(CurrentLog(), third);
+
+  // A log downloaded meanwhile joins the list in its place; the focus stays.
+  OutdoorLog* newest = AddLog(Start(2007, 1, 1), LogStatusValue::kDownloaded);
+  Populate();
+  EXPECT_EQ(Rows().front(), newest);
+  EXPECT_EQ(Tree().topLevelItemCount(), 4);
+  EXPECT_EQ(CurrentLog(), third);
+  EXPECT_EQ(AppManager::Instance().CurrentLog(), third);
+  (void)second;
+}
+
+TEST_F(GUIManagerTest, HeaderOnlyLogsAreNeverListed) {
+  AddLog(Start(2006, 5, 1), LogStatusValue::kHeaderOnly);
+  AddLog(Start(2006, 6, 1), LogStatusValue::kHeaderOnly);
+  Populate();
+  Populate();
+  EXPECT_EQ(Tree().topLevelItemCount(), 0);
+  EXPECT_EQ(Tree().currentItem(), nullptr);
+  EXPECT_FALSE(Shown(export_));
+}
+
+TEST_F(GUIManagerTest, AFocusedLogWithoutPreviewHidesImageAndBackground) {
+  InstallEarth();
+  OutdoorLog* withPreview = AddLog(Start(2006, 5, 1), LogStatusValue::kDownloaded);
+  OutdoorLog* without = AddLog(Start(2006, 6, 1), LogStatusValue::kDownloaded, 0, false);
+  Populate();
+  ASSERT_EQ(CurrentLog(), without);
+  EXPECT_FALSE(Shown(device_->ImgPreview()));
+  EXPECT_FALSE(Shown(device_->imgBack()));
+
+  Tree().setCurrentItem(Tree().topLevelItem(1));
+  ASSERT_EQ(CurrentLog(), withPreview);
+  EXPECT_TRUE(Shown(device_->ImgPreview()));
+  EXPECT_TRUE(Shown(device_->imgBack()));
+
+  // A preview file that is not an image counts as missing.
+  std::filesystem::resize_file(TrackPreview::PathFor(withPreview->LogFileName().Text()), 10);
+  Tree().setCurrentItem(Tree().topLevelItem(0));
+  Tree().setCurrentItem(Tree().topLevelItem(1));
+  EXPECT_FALSE(Shown(device_->ImgPreview()));
+  EXPECT_FALSE(Shown(device_->imgBack()));
+}
+
+TEST_F(GUIManagerTest, TenFailedSearchesShowConnectAndDeviceNotFound) {
+  ev_LookForDevices search(true);
+  EXPECT_FALSE(Shown(connect_));
+  EXPECT_TRUE(Shown(panel_));
+  EXPECT_TRUE(Shown(noConn_));
+  EXPECT_EQ(grid_->lblDevStatus()->text(), "Plug in your device now.");
+  EXPECT_EQ(Tree().palette().color(QPalette::Base), FromWindowsColour(0xE8E7E6));
+
+  for (int attempt = 1; attempt < 10; ++attempt) {
+    ev_DeviceLostEvent lost(ev_DeviceLost{attempt, 10});
+    EXPECT_FALSE(Shown(connect_)) << attempt;
+    EXPECT_TRUE(Shown(panel_)) << attempt;
+    EXPECT_EQ(grid_->lblDevStatus()->text(), "Plug in your device now.") << attempt;
+  }
+  permissionHint_ = "You may not open /dev/ttyUSB0.";
+  ev_DeviceLostEvent gaveUp(ev_DeviceLost{10, 10});
+  EXPECT_TRUE(Shown(connect_));
+  EXPECT_FALSE(Shown(panel_));
+  EXPECT_TRUE(Shown(noConn_));
+  EXPECT_FALSE(Shown(device_));
+  EXPECT_EQ(grid_->lblDevStatus()->text(), "Device not found.");
+  EXPECT_EQ(portHint_->text(), "You may not open /dev/ttyUSB0.");
+  EXPECT_TRUE(Shown(portHint_));
+
+  // The next search forgets the hint.
+  ev_LookForDevices again(true);
+  EXPECT_FALSE(Shown(portHint_));
+  EXPECT_FALSE(Shown(connect_));
+}
+
+TEST_F(GUIManagerTest, AFoundDeviceShowsItsFrameAndAWhiteGrid) {
+  ev_LookForDevices search(true);
+  ev_DeviceFound found(94, "1234", "DEVICE");
+  EXPECT_TRUE(Shown(device_));
+  EXPECT_FALSE(Shown(noConn_));
+  EXPECT_FALSE(Shown(connect_));
+  EXPECT_TRUE(Shown(panel_));
+  EXPECT_EQ(device_->lblDevCode()->text(), "DEVICE");
+  EXPECT_EQ(grid_->lblDevStatus()->text(), "Downloading log list.");
+  EXPECT_EQ(Tree().palette().color(QPalette::Base), QColor(Qt::white));
+
+  ev_DeviceReadyEvent ready(ev_DeviceReady{});
+  EXPECT_TRUE(Shown(connect_));
+  EXPECT_FALSE(Shown(panel_));
+
+  ev_DeviceLostEvent lost(ev_DeviceLost{0, 10});
+  EXPECT_FALSE(Shown(device_));
+  EXPECT_TRUE(Shown(noConn_));
+}
+
+TEST_F(GUIManagerTest, ProgressAndMessagesReachTheirControls) {
+  ev_DownloadingProgressEvent progress(ev_DownloadingProgress{40});
+  EXPECT_EQ(progress_->value(), 40);
+  ev_DownloadingProgressEvent tooMuch(ev_DownloadingProgress{250});
+  EXPECT_EQ(progress_->value(), 100);
+
+  RaiseUserMessage(50, "first");
+  RaiseUserMessage(50, "second");
+  ASSERT_TRUE(WaitFor([this] { return message_->text() == "second"; }));
+  RaiseUserMessage(1000, "third");
+  RaiseUserMessage(1000, "dropped");
+  ASSERT_TRUE(WaitFor([this] { return message_->text() == "third"; }));
+  ev_ClearUserMessages clear(ClearUserMessagesData{});
+  Testing::Spin(1100);
+  EXPECT_EQ(message_->text(), "third");
+}
+
+TEST_F(GUIManagerTest, WithoutGoogleEarthNoExportAndADoubleClickOpensTheDownloadPage) {
+  AddLog(Start(2006, 5, 1), LogStatusValue::kDownloaded);
+  Populate();
+  ASSERT_NE(Tree().currentItem(), nullptr);
+  EXPECT_FALSE(Shown(export_));
+
+  DoubleClick(Tree().viewport(), Tree().visualItemRect(Tree().currentItem()).center());
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], GoogleManager::kDownloadPage);
+}
+
+TEST_F(GUIManagerTest, ADoubleClickOnAFocusedLogExportsItAndItIsNoLongerBold) {
+  InstallEarth();
+  OutdoorLog* log = AddLog(Start(2006, 5, 1), LogStatusValue::kDownloaded);
+  Populate();
+  const QRect row = Tree().visualItemRect(Tree().currentItem());
+  const QModelIndex date = Tree().model()->index(0, ColumnNamed(Tree(), kColDate));
+  QStyleOptionViewItem option;
+  option.initFrom(&Tree());
+  auto* delegate = static_cast<LogCellDelegate*>(Tree().itemDelegateForIndex(date));
+  auto dateFont = [&] {
+    QStyleOptionViewItem look = option;
+    delegate->initStyleOption(&look, date);
+    return look.font;
+  };
+  EXPECT_TRUE(dateFont().bold());
+
+  DoubleClick(Tree().viewport(), row.center());
+  EXPECT_EQ(log->LogStatus().Get(), LogStatusValue::kExported);
+  const std::filesystem::path kml =
+      std::filesystem::path(log->LogFileName().Text()).replace_extension(".kml");
+  EXPECT_TRUE(std::filesystem::exists(kml));
+  EXPECT_FALSE(dateFont().bold());
+}
+
+TEST_F(GUIManagerTest, RemovingARowNeverMakesItsNeighbourTheLogToExport) {
+  InstallEarth();
+  OutdoorLog* older = AddLog(Start(2006, 5, 1), LogStatusValue::kDownloaded);
+  OutdoorLog* newer = AddLog(Start(2006, 6, 1), LogStatusValue::kDownloaded);
+  Populate();
+  ASSERT_EQ(AppManager::Instance().CurrentLog(), newer);
+  AppManager::Instance().SetCurrentLog(nullptr);  // as connecting does before the logs go
+
+  ev_RemoveFromGrid remove(newer);
+  EXPECT_EQ(Rows(), std::vector<OutdoorLog*>{older});
+  EXPECT_EQ(AppManager::Instance().CurrentLog(), nullptr);
+  ev_RemoveFromGrid again(newer);  // nothing left to remove
+  EXPECT_EQ(Tree().topLevelItemCount(), 1);
+}
+
+TEST_F(GUIManagerTest, HintsAndCursorFollowTheMouse) {
+  InstallEarth();
+  AddLog(Start(2006, 5, 1), LogStatusValue::kDownloaded);
+  AddLog(Start(2006, 6, 1), LogStatusValue::kExported);
+  Populate();
+  QWidget* rows = Tree().viewport();
+  const QPoint focused = Tree().visualItemRect(Tree().topLevelItem(0)).center();
+  const QPoint other = Tree().visualItemRect(Tree().topLevelItem(1)).center();
+
+  MoveMouse(rows, focused);
+  EXPECT_EQ(Tree().toolTip(), "Double-click log to export.");
+  EXPECT_EQ(rows->cursor().shape(), Qt::PointingHandCursor);
+  MoveMouse(rows, other);
+  EXPECT_EQ(Tree().toolTip(), "Select log to export.");
+  EXPECT_EQ(rows->cursor().shape(), Qt::ArrowCursor);
+  MoveMouse(rows, QPoint(5, rows->height() - 3));
+  EXPECT_EQ(Tree().toolTip(), "List displays the current content of the connected device.");
+
+  QHeaderView* header = Tree().header();
+  QWidget* titles = header->viewport();
+  MoveMouse(titles, QPoint(header->sectionPosition(0) + 5, header->height() / 2));
+  EXPECT_EQ(Tree().toolTip(), "Click to sort log list by date.");
+  EXPECT_EQ(titles->cursor().shape(), Qt::PointingHandCursor);
+  MoveMouse(titles, QPoint(header->sectionPosition(1) + 5, header->height() / 2));
+  EXPECT_EQ(Tree().toolTip(), "Click to sort log list by duration.");
+
+  // Clicking a header sorts the other way round.
+  QTest::mouseClick(titles, Qt::LeftButton, {},
+                    QPoint(header->sectionPosition(0) + 5, header->height() / 2));
+  EXPECT_EQ(Rows().front()->StartTime().Get(), Start(2006, 5, 1));
+}
+
+}  // namespace
+}  // namespace Halvo::Outdoor

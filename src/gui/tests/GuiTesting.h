@@ -1,0 +1,86 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/preview/TrackPreview.h"
+#include "storage/OutdoorLog.h"
+
+// Helpers shared by the user-interface tests.
+namespace Halvo::Testing {
+
+// Lets the window thread run until the condition holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) {
+      return done();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// Runs the event loop for a while.
+inline void Spin(int milliseconds) {
+  WaitFor([] { return false; }, milliseconds);
+}
+
+// A folder of its own for one test, removed afterwards.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name)
+      : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A stored log as the log library leaves it, optionally with its preview image.
+inline std::unique_ptr<Outdoor::OutdoorLog> MakeLog(const std::string& file,
+                                                    SwToolkit::time_type start, int status,
+                                                    int ignore = 0, double duration = 3725,
+                                                    bool withPreview = true) {
+  auto log = std::make_unique<Outdoor::OutdoorLog>(file);
+  log->LogFileName().Set(file.c_str());
+  log->LogStatus().Set(status);
+  log->Ignore().Set(ignore);
+  log->StartTime().Set(start);
+  log->Duration().Set(duration);
+  log->Save();
+  if (withPreview) {
+    Outdoor::TrackPreview::Save({{60.0, 24.0}, {60.01, 24.02}, {60.02, 24.01}},
+                                Outdoor::TrackPreview::PathFor(file));
+  }
+  return log;
+}
+
+inline SwToolkit::time_type Start(int year, int month, int day, int hour = 10, int minute = 0) {
+  return SwToolkit::time_type{static_cast<std::int16_t>(year),
+                              static_cast<std::int16_t>(month),
+                              static_cast<std::int16_t>(day),
+                              static_cast<std::int16_t>(hour),
+                              static_cast<std::int16_t>(minute),
+                              0,
+                              0};
+}
+
+}  // namespace Halvo::Testing

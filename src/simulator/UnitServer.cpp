@@ -168,10 +168,12 @@ bool UnitServer::Transmit(const std::vector<std::uint8_t>& bytes, Clock::time_po
         return false;
       }
     }
+    // Counted before the host can see them, so that whoever reads the count after an
+    // answer arrived (or arms a fault by it) finds the answer in it.
+    bytesSent_ += due - sent;
     if (!WriteSome(bytes.data() + sent, due - sent)) {
       return false;
     }
-    bytesSent_ += due - sent;
     sent = due;
   }
   return true;

@@ -82,14 +82,15 @@ TEST_F(ServedUnit, WritesBetweenExchangesAreVisibleInsideTheUnit) {
 }
 
 TEST_F(ServedUnit, PacesBothDirectionsAtTheBaudRate) {
-  Serve(ServerOptions{9600, {}});
-  // 33 bytes each way at 960 bytes per second: 68.75 ms on the wire.
+  Serve(ServerOptions{2400, {}});
+  // 33 bytes each way at 240 bytes per second: 275 ms on the wire. Pacing only one way
+  // would take half of it, pacing twice over double.
   const auto start = Clock::now();
   const Bytes answer = Exchange(kModelRequest, kModelAnswer.size());
   const auto elapsed = Clock::now() - start;
   EXPECT_EQ(answer, kModelAnswer);
-  EXPECT_GE(elapsed, 68ms);
-  EXPECT_LT(elapsed, 68ms + 40ms);
+  EXPECT_GE(elapsed, 275ms);
+  EXPECT_LT(elapsed, 275ms + 150ms);
 }
 
 TEST_F(ServedUnit, SilentAnswerIsNeverSentAndTheNextOneIs) {

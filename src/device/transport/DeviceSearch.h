@@ -9,6 +9,7 @@ class TSerialPort;
 // (Bluetooth ports are never tried; busy ones are, and fail to open). A port counts as found
 // when any unit answers the model read of the R7 family there. Returns the COM number, which
 // is also written to "LastGoodPort", with the port left open; -1 when no port answered.
+// Running out of memory is not caught here: the device object reports it as its own failure.
 int SearchConnectR7(TSerialPort& port);
 
 // The COM number of a port-list entry ("COM12", "COM12 (busy)", "12"), or -1.

@@ -170,8 +170,10 @@ bool TSerialPort::WriteChunk(std::uint32_t address, const std::uint8_t* src, int
   }
   const CspRequest::WriteChunk plan = CspRequest::PlanWrite(address, src, chunk, m_addressMsbFirst);
   if (m_operationMode == ModeCSPInITalk) {
+    // The answer is a CSP package that repeats the address and the count; a unit that
+    // could not write answers with a two-byte status instead, which is no success.
     iTalkData reply;
-    return SendCSPInITalk(plan.command, plan.parameter, 0, reply);
+    return SendCSPInITalk(plan.command, plan.parameter, kCspHeader + plan.addressLength + 1, reply);
   }
   if (m_operationMode != ModeCSP) {
     return false;

@@ -81,26 +81,31 @@ Bytes PtyPeer::Read(std::size_t count, int timeoutMs) {
   return bytes;
 }
 
-Bytes PtyPeer::ReadCsp(int timeoutMs) {
+Bytes PtyPeer::ReadFramed(std::size_t headerSize, std::size_t (*restOf)(const Bytes&),
+                          int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  Bytes package = Read(3, timeoutMs);
-  if (package.size() == 3) {
-    const Bytes rest =
-        Read(static_cast<std::size_t>(package[1] << 8 | package[2]) + 1, MsLeft(deadline));
+  Bytes package = Read(headerSize, timeoutMs);
+  if (package.size() == headerSize) {
+    const Bytes rest = Read(restOf(package), MsLeft(deadline));
     package.insert(package.end(), rest.begin(), rest.end());
   }
   return package;
 }
 
+Bytes PtyPeer::ReadCsp(int timeoutMs) {
+  return ReadFramed(
+      3,
+      [](const Bytes& header) { return static_cast<std::size_t>(header[1] << 8 | header[2]) + 1; },
+      timeoutMs);
+}
+
 Bytes PtyPeer::ReadITalk(int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  Bytes package = Read(22, timeoutMs);
-  if (package.size() == 22) {
-    const Bytes rest =
-        Read(static_cast<std::size_t>(package[20] << 8 | package[21]) * 2 + 3, MsLeft(deadline));
-    package.insert(package.end(), rest.begin(), rest.end());
-  }
-  return package;
+  return ReadFramed(
+      22,
+      [](const Bytes& header) {
+        return static_cast<std::size_t>(header[20] << 8 | header[21]) * 2 + 3;
+      },
+      timeoutMs);
 }
 
 void PtyPeer::Write(const Bytes& bytes) {

@@ -38,6 +38,9 @@ class PtyPeer {
   void Join();
 
  private:
+  // A header of headerSize bytes, then as many more as restOf reads from it.
+  Bytes ReadFramed(std::size_t headerSize, std::size_t (*restOf)(const Bytes&), int timeoutMs);
+
   int m_master = -1;
   std::string m_path;
   std::thread m_script;

@@ -55,6 +55,14 @@ class SimulatedUnitTest : public ::testing::Test {
     });
   }
   unsigned Requests() const { return m_unit.Stats().requests; }
+  // A short read that needs a second request to come through.
+  void ExpectAreaReadWithTwoRequests() {
+    const unsigned before = Requests();
+    const std::unique_ptr<std::uint8_t[]> read = m_port.CSP_ReadMemory(kArea, 16);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Bytes(read.get(), read.get() + 16), UnitMemory(kArea, 16));
+    EXPECT_EQ(Requests() - before, 2u);
+  }
 
   UnitServer m_unit{Scenario{}, {}};
   TSerialPort m_port;
@@ -105,8 +113,12 @@ TEST_F(SimulatedUnitTest, WritesOfEverySizeClass) {
   }
 }
 
-TEST_F(SimulatedUnitTest, ReadOutsideTheUnitsMemoryFails) {
+TEST_F(SimulatedUnitTest, MemoryOutsideTheUnitFailsBothWays) {
+  // The unit answers with a status instead of the memory package.
   EXPECT_FALSE(m_port.CSP_ReadMemory(0xFFFFF0, 8));
+  const Bytes data(8, 0x55);
+  EXPECT_FALSE(m_port.CSP_WriteMemory(0xFFFFF0, data.data(), 8));
+  EXPECT_TRUE(m_log.Has("CSP answer too short: 2 of 8 bytes"));
 }
 
 TEST_F(SimulatedUnitTest, ITalkCommandWithDataAndWithStatus) {
@@ -166,11 +178,7 @@ TEST_F(SimulatedUnitTest, SilentUnitCostsRetriesPlusOneExchanges) {
 TEST_F(SimulatedUnitTest, CorruptedCspAnswerIsRejectedAndRetried) {
   m_port.SetSettingsByDevice(2, 8);
   m_unit.ArmFault(Fault{FaultKind::Corrupt, 1, 1, 5});
-  const unsigned before = Requests();
-  const std::unique_ptr<std::uint8_t[]> read = m_port.CSP_ReadMemory(kArea, 16);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(Bytes(read.get(), read.get() + 16), UnitMemory(kArea, 16));
-  EXPECT_EQ(Requests() - before, 2u);
+  ExpectAreaReadWithTwoRequests();
   EXPECT_EQ(m_log.Count("----INVALID CSP RESPONSE RECEIVED:"), 1u);
   EXPECT_EQ(m_log.Count("----RETRY 1....----"), 1u);
 }
@@ -178,11 +186,7 @@ TEST_F(SimulatedUnitTest, CorruptedCspAnswerIsRejectedAndRetried) {
 TEST_F(SimulatedUnitTest, CorruptedITalkAnswerIsRejectedAndAskedAgain) {
   m_port.CSP_SetResponseTimeout(300);
   m_unit.ArmFault(Fault{FaultKind::Corrupt, 1, 1, 30});
-  const unsigned before = Requests();
-  const std::unique_ptr<std::uint8_t[]> read = m_port.CSP_ReadMemory(kArea, 16);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(Bytes(read.get(), read.get() + 16), UnitMemory(kArea, 16));
-  EXPECT_EQ(Requests() - before, 2u);
+  ExpectAreaReadWithTwoRequests();
   EXPECT_EQ(m_log.Count("Timeout waiting for ITK package"), 1u);
 }
 

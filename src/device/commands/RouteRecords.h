@@ -49,7 +49,7 @@ struct Waypoint {
 
 Bytes RouteListRequest();
 Bytes WaypointListRequest(std::uint16_t routeId);
-// One id as request data (route info, waypoint, deletions).
+// One id as request data (log info, route info, waypoint, deletions).
 Bytes IdRequest(std::uint16_t id);
 Bytes RouteRecord(std::string_view name);
 Bytes WaypointRecord(const Waypoint& waypoint);

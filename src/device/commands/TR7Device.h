@@ -64,7 +64,18 @@ class TR7Device : public TP5Device {
 
  private:
   int ReportProgress(int percent);
-  int ListRequest(std::uint8_t command, const Bytes& request, Bytes& answer);
+  // One command whose answer is decoded into a record: 0, or -1 when the exchange failed or
+  // the answer does not hold a whole record.
+  template <class Record>
+  int Query(std::uint8_t command, const Bytes& request, int capacity,
+            bool (*decode)(const std::uint8_t*, int, Record&), Record& record) {
+    Bytes answer;
+    if (iTalkCommand(command, request, capacity, answer) != 0 ||
+        !decode(answer.data(), static_cast<int>(answer.size()), record)) {
+      return -1;
+    }
+    return 0;
+  }
   int IdCommand(std::uint8_t command, int id, int capacity, Bytes& answer);
   int NewIdCommand(std::uint8_t command, const Bytes& request);
 

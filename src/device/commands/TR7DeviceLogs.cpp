@@ -33,15 +33,8 @@ int TR7Device::GetLogHeader(int slot, R7Track::LogHeader& header) {
 
 int TR7Device::GetLogInfo(int logId, R7Track::LogInfo& info) {
   return Guarded("TR7Device::GetLogInfo:", [&] {
-    Bytes answer;
-    if (IdCommand(R7Command::kGetLogInfo, logId, R7Track::LogInfo::kWireSize, answer) != 0) {
-      return -1;
-    }
-    if (!R7Track::DecodeLogInfo(answer.data(), static_cast<int>(answer.size()), info)) {
-      Note("GetLogInfo: answer of " + std::to_string(answer.size()) + " bytes is too short");
-      return -1;
-    }
-    return 0;
+    return Query(R7Command::kGetLogInfo, R7Route::IdRequest(static_cast<std::uint16_t>(logId)),
+                 R7Track::LogInfo::kWireSize, R7Track::DecodeLogInfo, info);
   });
 }
 

@@ -11,46 +11,32 @@ constexpr int kNewIdRoom = 2;
 
 int TR7Device::GetRouteList(R7Route::RouteList& list) {
   return Guarded("TR7Device::GetRouteList:", [&] {
-    Bytes answer;
-    if (ListRequest(R7Command::kGetRouteList, R7Route::RouteListRequest(), answer) != 0 ||
-        !R7Route::DecodeRouteList(answer.data(), static_cast<int>(answer.size()), list)) {
-      return -1;
-    }
-    return 0;
+    const auto request = R7Route::RouteListRequest();
+    return Query(R7Command::kGetRouteList, request, static_cast<int>(request.size()),
+                 R7Route::DecodeRouteList, list);
   });
 }
 
 int TR7Device::GetRouteInfo(int routeId, R7Route::RouteInfo& info) {
   return Guarded("TR7Device::GetRouteInfo:", [&] {
-    Bytes answer;
-    if (IdCommand(R7Command::kGetRouteInfo, routeId, R7Route::kRouteInfoSize, answer) != 0 ||
-        !R7Route::DecodeRouteInfo(answer.data(), static_cast<int>(answer.size()), info)) {
-      return -1;
-    }
-    return 0;
+    return Query(R7Command::kGetRouteInfo, R7Route::IdRequest(static_cast<std::uint16_t>(routeId)),
+                 R7Route::kRouteInfoSize, R7Route::DecodeRouteInfo, info);
   });
 }
 
 int TR7Device::GetWaypointList(int routeId, R7Route::WaypointList& list) {
   return Guarded("TR7Device::GetWaypointList:", [&] {
-    Bytes answer;
     const auto request = R7Route::WaypointListRequest(static_cast<std::uint16_t>(routeId));
-    if (ListRequest(R7Command::kGetWaypointList, request, answer) != 0 ||
-        !R7Route::DecodeWaypointList(answer.data(), static_cast<int>(answer.size()), list)) {
-      return -1;
-    }
-    return 0;
+    return Query(R7Command::kGetWaypointList, request, static_cast<int>(request.size()),
+                 R7Route::DecodeWaypointList, list);
   });
 }
 
 int TR7Device::GetWaypoint(int waypointId, R7Route::Waypoint& waypoint) {
   return Guarded("TR7Device::GetWaypoint:", [&] {
-    Bytes answer;
-    if (IdCommand(R7Command::kGetWaypoint, waypointId, R7Route::kWaypointSize, answer) != 0 ||
-        !R7Route::DecodeWaypoint(answer.data(), static_cast<int>(answer.size()), waypoint)) {
-      return -1;
-    }
-    return 0;
+    return Query(R7Command::kGetWaypoint,
+                 R7Route::IdRequest(static_cast<std::uint16_t>(waypointId)), R7Route::kWaypointSize,
+                 R7Route::DecodeWaypoint, waypoint);
   });
 }
 
@@ -97,10 +83,6 @@ int TR7Device::AddRoute(const std::string& name) {
     CompactGDB(kAddRouteCompactionMs);
     return id;
   });
-}
-
-int TR7Device::ListRequest(std::uint8_t command, const Bytes& request, Bytes& answer) {
-  return iTalkCommand(command, request, static_cast<int>(request.size()), answer);
 }
 
 int TR7Device::IdCommand(std::uint8_t command, int id, int capacity, Bytes& answer) {

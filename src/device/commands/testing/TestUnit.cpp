@@ -27,13 +27,19 @@ Sim::LogItem Item(int hour, int minute, std::int32_t latitude, std::int32_t long
   return item;
 }
 
-Sim::StoredLog MorningLog() {
+Sim::StoredLog MakeLog(unsigned slot, unsigned id, const char* name, Sim::UnitTime start,
+                       std::uint16_t firstItem) {
   Sim::StoredLog log;
-  log.slot = 3;
-  log.id = 11;
-  log.name = "MORNING";
-  log.start = Sim::UnitTime{2009, 6, 14, 7, 0, 5};
-  log.firstItem = 100;
+  log.slot = slot;
+  log.id = id;
+  log.name = name;
+  log.start = start;
+  log.firstItem = firstItem;
+  return log;
+}
+
+Sim::StoredLog MorningLog() {
+  Sim::StoredLog log = MakeLog(3, 11, "MORNING", {2009, 6, 14, 7, 0, 5}, 100);
   log.summary.duration = 3600;
   log.summary.distance = 12345;
   log.summary.minAltitude = -12;
@@ -45,12 +51,7 @@ Sim::StoredLog MorningLog() {
 }
 
 Sim::StoredLog EveningLog() {
-  Sim::StoredLog log;
-  log.slot = 7;
-  log.id = 12;
-  log.name = "EVENING";
-  log.start = Sim::UnitTime{2009, 6, 14, 23, 0, 0};
-  log.firstItem = 120;
+  Sim::StoredLog log = MakeLog(7, 12, "EVENING", {2009, 6, 14, 23, 0, 0}, 120);
   log.summary.memPointMarker = 1;
   for (int i = 0; i < 3; ++i) {
     log.items.push_back(Item(23, i, -338000000 + i, -700000000 + i));
@@ -63,13 +64,7 @@ Sim::StoredLog EveningLog() {
 }
 
 Sim::StoredLog EmptyLog() {
-  Sim::StoredLog log;
-  log.slot = 12;
-  log.id = 13;
-  log.name = "EMPTY";
-  log.start = Sim::UnitTime{2010, 1, 2, 3, 4, 5};
-  log.firstItem = 123;
-  return log;
+  return MakeLog(12, 13, "EMPTY", {2010, 1, 2, 3, 4, 5}, 123);
 }
 
 Sim::Waypoint MakeWaypoint(std::uint16_t id, const char* name, std::int32_t latitude,

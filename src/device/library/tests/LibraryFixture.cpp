@@ -44,4 +44,26 @@ void LibraryTest::SetUnitByte(std::uint32_t address, std::uint8_t value) {
       [&](Halvo::Simulator::SimulatedUnit& unit) { return unit.Memory().SetByte(address, value); });
 }
 
+std::size_t LibraryTest::WaypointsOnUnit() {
+  return server->WithUnit(
+      [](Halvo::Simulator::SimulatedUnit& unit) { return unit.Routes().Waypoints().size(); });
+}
+
+void FilteredUnitTest::SetUp() {
+  ASSERT_EQ(lib.Error(), "");
+  unit = std::make_unique<TFilteredUnit>(
+      TestScenario(),
+      [this](std::uint8_t command, std::vector<std::uint8_t>& data) { Rewrite(command, data); });
+  std::string error;
+  ASSERT_TRUE(unit->Start(error)) << error;
+  UseUnitOnPort(unit->DevicePath());
+  lib.ClosePort();
+  lib.SetCallBack(nullptr);
+}
+
+void FilteredUnitTest::TearDown() {
+  lib.ClosePort();
+  unit.reset();
+}
+
 }  // namespace R7Testing

@@ -29,10 +29,24 @@ class LibraryTest : public ::testing::Test {
   static void StartTrace();
 
   void SetUnitByte(std::uint32_t address, std::uint8_t value);
+  // Waypoints the unit holds, deleted ones included until a compaction.
+  std::size_t WaypointsOnUnit();
   unsigned Requests() { return server->Stats().requests; }
 
   TLoadedLibrary& lib = TLoadedLibrary::Get();
   std::unique_ptr<Halvo::Simulator::UnitServer> server;
+};
+
+// The loaded library and a unit whose answers pass through Rewrite before they go on the
+// line: a unit that answers what it should not.
+class FilteredUnitTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  virtual void Rewrite(std::uint8_t command, std::vector<std::uint8_t>& data) = 0;
+
+  TLoadedLibrary& lib = TLoadedLibrary::Get();
+  std::unique_ptr<TFilteredUnit> unit;
 };
 
 }  // namespace R7Testing

@@ -78,13 +78,9 @@ TEST_F(LibraryTest, AWrittenRouteReadsBack) {
                                         Point("Pass!", 451100000, 64100000, 2642),
                                         Point("back again", 451000000, 64000000, 0),
                                         Point("Caf\xC3\xA9", 451200000, 64200000, 0x12345)};
-  const std::size_t waypointsBefore = server->WithUnit(
-      [](Halvo::Simulator::SimulatedUnit& unit) { return unit.Routes().Waypoints().size(); });
+  const std::size_t waypointsBefore = WaypointsOnUnit();
   ASSERT_EQ(lib.PutRoute(Header(" Col du Galibier! ", 4), points.data()), 0);
-  EXPECT_EQ(server->WithUnit([](Halvo::Simulator::SimulatedUnit& unit) {
-    return unit.Routes().Waypoints().size();
-  }),
-            waypointsBefore + 3);
+  EXPECT_EQ(WaypointsOnUnit(), waypointsBefore + 3);
 
   ASSERT_EQ(lib.GetRouteCount(), 4);
   r7_route_header header{};
@@ -105,10 +101,7 @@ TEST_F(LibraryTest, AWrittenRouteReadsBack) {
 
   ASSERT_EQ(lib.DeleteRoute(4), 0);
   EXPECT_EQ(lib.GetRouteCount(), 3);
-  EXPECT_EQ(server->WithUnit([](Halvo::Simulator::SimulatedUnit& unit) {
-    return unit.Routes().Waypoints().size();
-  }),
-            waypointsBefore);
+  EXPECT_EQ(WaypointsOnUnit(), waypointsBefore);
 }
 
 TEST_F(LibraryTest, RoutesThatCannotBeWrittenOrDeletedAreRefused) {
@@ -126,26 +119,15 @@ TEST_F(LibraryTest, RoutesThatCannotBeWrittenOrDeletedAreRefused) {
 }
 
 // A unit whose waypoint lists name more waypoints than the route info counts.
-class LongWaypointListTest : public ::testing::Test {
+class LongWaypointListTest : public FilteredUnitTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(unit.Start(error)) << error;
-    UseUnitOnPort(unit.DevicePath());
-    lib.ClosePort();
-  }
-  void TearDown() override { lib.ClosePort(); }
-
-  static void AddIds(std::uint8_t command, std::vector<std::uint8_t>& data) {
+  void Rewrite(std::uint8_t command, std::vector<std::uint8_t>& data) override {
     if (command == 0x21 && data.size() >= 6) {
       const std::uint16_t claimed = R7Wire::Word(&data[2]) + 2;
       R7Wire::PutWord(&data[2], claimed);
       data.insert(data.end(), {0, 1, 0, 2});
     }
   }
-
-  TLoadedLibrary& lib = TLoadedLibrary::Get();
-  TFilteredUnit unit{TestScenario(), AddIds};
 };
 
 TEST_F(LongWaypointListTest, NoMoreRecordsThanTheRouteCountsAreWritten) {

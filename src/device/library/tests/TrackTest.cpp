@@ -132,18 +132,9 @@ TEST_F(LibraryTest, TheUtcOffsetMovesTheHourInWholeHours) {
 }
 
 // A unit that gives fewer items than it was asked for, from the second batch on.
-class ShortItemsTest : public ::testing::Test {
+class ShortItemsTest : public FilteredUnitTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(unit.Start(error)) << error;
-    UseUnitOnPort(unit.DevicePath());
-    lib.ClosePort();
-    lib.SetCallBack(nullptr);
-  }
-  void TearDown() override { lib.ClosePort(); }
-
-  void DropLastItem(std::uint8_t command, std::vector<std::uint8_t>& data) {
+  void Rewrite(std::uint8_t command, std::vector<std::uint8_t>& data) override {
     if (command != 0x47 || ++batches < 2 || data.size() < 34) {
       return;
     }
@@ -151,11 +142,7 @@ class ShortItemsTest : public ::testing::Test {
     data.resize(data.size() - 30);
   }
 
-  TLoadedLibrary& lib = TLoadedLibrary::Get();
   int batches = 0;
-  TFilteredUnit unit{TestScenario(), [this](std::uint8_t command, std::vector<std::uint8_t>& data) {
-                       DropLastItem(command, data);
-                     }};
 };
 
 TEST_F(ShortItemsTest, TheDownloadFailsAndNoPointIsWritten) {

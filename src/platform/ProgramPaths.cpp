@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "toolkit/Diagnostics.h"
 
@@ -20,6 +22,13 @@ fs::path XdgFolder(const char* variable, const char* fallbackBelowHome) {
   const char* home = std::getenv("HOME");
   return fs::path(home != nullptr ? home : "/tmp") / fallbackBelowHome;
 }
+
+// Programs that work on another program's files under that program's name: the command-line
+// front end reads and writes the desktop program's settings, log library and call trace, and
+// the device library it loads must find the same settings file.
+constexpr std::pair<std::string_view, std::string_view> kCompanions[] = {
+    {"trailmill-cli", "trailmill"},
+};
 
 fs::path EnsureFolder(const fs::path& folder) {
   std::error_code ec;
@@ -45,7 +54,13 @@ ProgramPaths ProgramPaths::ForRunningProgram() {
 ProgramPaths::ProgramPaths(const fs::path& executable) : executable_(executable) {}
 
 std::string ProgramPaths::Name() const {
-  return executable_.stem().string();
+  const std::string stem = executable_.stem().string();
+  for (const auto& [companion, program] : kCompanions) {
+    if (stem == companion) {
+      return std::string(program);
+    }
+  }
+  return stem;
 }
 
 bool ProgramPaths::BesideExecutable() const {
@@ -61,8 +76,7 @@ fs::path ProgramPaths::ProgramFolder() const {
 
 fs::path ProgramPaths::SettingsFile() const {
   if (BesideExecutable()) {
-    fs::path file = executable_;
-    return file.replace_extension(".ini");
+    return executable_.parent_path() / (Name() + ".ini");
   }
   return EnsureFolder(XdgFolder("XDG_CONFIG_HOME", ".config") / Name()) / (Name() + ".ini");
 }

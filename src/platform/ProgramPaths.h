@@ -8,6 +8,8 @@ namespace Halvo::Platform {
 // write there (a build tree, a portable copy); otherwise the XDG folders named after the
 // executable: data in $XDG_DATA_HOME/<name>/, settings in $XDG_CONFIG_HOME/<name>/<name>.ini.
 // The device library asks the same questions about its host program, so both use one file.
+// The command-line front end goes by the desktop program's name, so that it, the program and
+// the library each host use one settings file and one log library.
 class ProgramPaths {
  public:
   // Paths of the running executable (/proc/self/exe).
@@ -21,7 +23,8 @@ class ProgramPaths {
   std::filesystem::path ProgramFolder() const;
   // The settings file ("trailmill" -> "trailmill.ini").
   std::filesystem::path SettingsFile() const;
-  // The executable's file name without its extension.
+  // The executable's file name without its extension; for a companion program
+  // ("trailmill-cli") the name of the program whose files it shares ("trailmill").
   std::string Name() const;
   bool BesideExecutable() const;
 

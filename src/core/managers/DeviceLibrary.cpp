@@ -21,6 +21,15 @@ Function* DeviceLibrary::Find(const char* name) {
   return function;
 }
 
+bool DeviceLibrary::ProvidesAll() {
+  for (const char* name : {"SearchOnPorts", "SearchOnPort", "GetIdentification", "GetTrackCount",
+                           "GetTrackHeader", "GetTrackPoints", "GetRouteCount", "GetRouteHeader",
+                           "GetRoutePoints", "PutRoute", "DeleteRoute"}) {
+    Find<void()>(name);
+  }
+  return Usable();
+}
+
 void DeviceLibrary::SetCallBack(SwToolkit::cCallback* callback) {
   // The library calls the object's first virtual function with the percentage; cCallback
   // has exactly that layout.
@@ -33,6 +42,11 @@ void DeviceLibrary::SetCallBack(SwToolkit::cCallback* callback) {
 int DeviceLibrary::SearchOnPorts() {
   auto* function = Find<decltype(::SearchOnPorts)>("SearchOnPorts");
   return function != nullptr ? function() : -1;
+}
+
+int DeviceLibrary::SearchOnPort(int port) {
+  auto* function = Find<decltype(::SearchOnPort)>("SearchOnPort");
+  return function != nullptr ? function(port) : -1;
 }
 
 int DeviceLibrary::GetIdentification(int* model, char* serial) {
@@ -59,6 +73,31 @@ void DeviceLibrary::ClosePort() {
   if (auto* function = library_.Lookup<decltype(::ClosePort)>("ClosePort")) {
     function();
   }
+}
+
+int DeviceLibrary::GetRouteCount() {
+  auto* function = Find<decltype(::GetRouteCount)>("GetRouteCount");
+  return function != nullptr ? function() : -1;
+}
+
+int DeviceLibrary::GetRouteHeader(int route, r7_route_header* header) {
+  auto* function = Find<decltype(::GetRouteHeader)>("GetRouteHeader");
+  return function != nullptr ? function(route, header) : -1;
+}
+
+int DeviceLibrary::GetRoutePoints(int route, r7_route_point* points) {
+  auto* function = Find<decltype(::GetRoutePoints)>("GetRoutePoints");
+  return function != nullptr ? function(route, points) : -1;
+}
+
+int DeviceLibrary::PutRoute(const r7_route_header& header, r7_route_point* points) {
+  auto* function = Find<decltype(::PutRoute)>("PutRoute");
+  return function != nullptr ? function(header, points) : -1;
+}
+
+int DeviceLibrary::DeleteRoute(int route) {
+  auto* function = Find<decltype(::DeleteRoute)>("DeleteRoute");
+  return function != nullptr ? function(route) : -1;
 }
 
 }  // namespace Halvo::Outdoor

@@ -21,13 +21,25 @@ class DeviceLibrary {
   // Why the library cannot be used, in words for the user; empty when it can.
   const std::string& Problem() const { return problem_; }
 
+  // Looks every function of this binding up (SetCallBack and ClosePort are optional); false,
+  // with the first missing one named in Problem(), when the library cannot serve them all.
+  bool ProvidesAll();
+
   void SetCallBack(SwToolkit::cCallback* callback);
   int SearchOnPorts();
+  int SearchOnPort(int port);
   int GetIdentification(int* model, char* serial);
   int GetTrackCount();
   int GetTrackHeader(int track, r7_track_header* header);
   int GetTrackPoints(int track, r7_track_point* points);
   void ClosePort();
+
+  // Routes, for the command-line front end.
+  int GetRouteCount();
+  int GetRouteHeader(int route, r7_route_header* header);
+  int GetRoutePoints(int route, r7_route_point* points);
+  int PutRoute(const r7_route_header& header, r7_route_point* points);
+  int DeleteRoute(int route);
 
  private:
   template <class Function>

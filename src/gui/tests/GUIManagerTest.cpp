@@ -12,6 +12,7 @@
 
 #include "core/events/StringTable.h"
 #include "core/managers/AppManager.h"
+#include "core/managers/LogManager.h"
 #include "export/GoogleManager.h"
 #include "gui/GUIManager.h"
 #include "gui/LogGrid.h"
@@ -83,6 +84,7 @@ class GUIManagerTest : public ::testing::Test {
 
     GoogleManager::Instance().SetDefaultHandler(std::make_unique<RecordingHandler>(opened_));
     AppManager::Instance().SetCurrentLog(nullptr);
+    LogManager::Instance().SetRootFolder(folder_.Path());
   }
 
   ~GUIManagerTest() override { AppManager::Instance().SetCurrentLog(nullptr); }

@@ -19,27 +19,27 @@ using Halvo::Communication::CommPort;
 namespace {
 
 constexpr int kLogRowsInWindow = 1000;
+// How long RTS stays up after a byte-vector request, so that the unit sees it whole.
+constexpr int kVectorSendMs = 100;
 
-void SleepMs(int ms) {
-  if (ms > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  }
-}
-
-unsigned long TimeoutOf(int ms) {
-  return static_cast<unsigned long>(std::max(ms, 0));
-}
-
-}  // namespace
-
-namespace {
 // The first port object of the process makes the POSIX port the comm-port implementation.
 std::unique_ptr<CommPort> MakeCommPort() {
   static const bool registered = (Halvo::Communication::RegisterPosixCommPorts(), true);
   (void)registered;
   return std::make_unique<CommPort>();
 }
+
 }  // namespace
+
+void TSerialPort::Pause(int ms) {
+  if (ms > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+}
+
+unsigned long TSerialPort::TimeoutOf(int ms) {
+  return static_cast<unsigned long>(std::max(ms, 0));
+}
 
 TSerialPort::TSerialPort()
     : m_port(MakeCommPort()),
@@ -123,7 +123,7 @@ bool TSerialPort::IsPortAvailable(int number) {
 }
 
 void TSerialPort::FlushBuffers(std::uint8_t ms) {
-  SleepMs(ms);
+  Pause(ms);
   m_port->purge();
   Log("Buffers flushed");
 }
@@ -252,6 +252,21 @@ bool TSerialPort::ReceiveBytes(std::size_t count, int timeoutMs,
   });
 }
 
+bool TSerialPort::BuildCSPPackage(std::uint8_t command, const std::uint8_t* data, int len,
+                                  std::vector<std::uint8_t>& package) {
+  TCSPFrame frame;
+  frame.SetDataOnlyChecksum(m_dataPartChecksum);
+  if (frame.SetCSPData(command, data, len) != 0) {
+    return false;
+  }
+  const std::uint8_t* bytes = frame.GetCSPPackage();
+  if (bytes == nullptr) {
+    return false;
+  }
+  package.assign(bytes, bytes + frame.GetCSPPackageLength());
+  return true;
+}
+
 bool TSerialPort::ExchangeCSP(const std::vector<std::uint8_t>& request,
                               std::vector<std::uint8_t>& answer, int answerLength) {
   if (!SendData(request.data(), request.size())) {
@@ -268,16 +283,10 @@ int TSerialPort::SendAndReceiveCSP(std::uint8_t command, const std::uint8_t* dat
         destLen > TCSPFrame::kMaxDataLength || (destLen > 0 && dest == nullptr)) {
       return -1;
     }
-    TCSPFrame request;
-    request.SetDataOnlyChecksum(m_dataPartChecksum);
-    if (request.SetCSPData(command, data, len) != 0) {
+    std::vector<std::uint8_t> wire;
+    if (!BuildCSPPackage(command, data, len, wire)) {
       return -1;
     }
-    const std::uint8_t* package = request.GetCSPPackage();
-    if (package == nullptr) {
-      return -1;
-    }
-    const std::vector<std::uint8_t> wire(package, package + request.GetCSPPackageLength());
     TCSPFrame response;
     response.SetDataOnlyChecksum(m_dataPartChecksum);
 
@@ -312,7 +321,7 @@ int TSerialPort::SendAndReceiveVector(const std::uint8_t* request, int len) {
     FlushBuffers(1);
     m_port->setRts(true);
     const bool sent = len > 0 && SendData(request, static_cast<std::size_t>(len));
-    SleepMs(100);
+    Pause(kVectorSendMs);
     m_port->setRts(false);
     std::vector<std::uint8_t> answer;
     if (!sent || !ReceiveBytes(1, m_responseTimeoutMs, answer)) {

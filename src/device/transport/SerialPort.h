@@ -160,10 +160,16 @@ class TSerialPort
   static int NextPackageId();
 
  private:
+  static void Pause(int ms);
+  // The response time-out as the comm port takes it (a negative one counts as none).
+  static unsigned long TimeoutOf(int ms);
   void Log(const std::string& line);
   void LogDump(const std::uint8_t* bytes, std::size_t count);
   std::string PortName(int number) const;
 
+  // The wire form of a CSP package under the current checksum option.
+  bool BuildCSPPackage(std::uint8_t command, const std::uint8_t* data, int len,
+                       std::vector<std::uint8_t>& package);
   bool ExchangeCSP(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& answer,
                    int answerLength);
   bool ReadChunk(std::uint32_t address, int chunk, std::uint8_t* dest);

@@ -1,7 +1,5 @@
 // Settings per kind of unit and the one-port attempt to reach a unit and read its model.
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "device/transport/DeviceProfile.h"
 #include "device/transport/Guarded.h"
@@ -17,12 +15,6 @@ constexpr std::uint8_t kDiveModelAddress = 36;
 constexpr std::size_t kDiveModelIndex = 4;
 constexpr int kDiveSendMs = 450;
 constexpr int kDiveSettleMs = 200;
-
-void SleepMs(int ms) {
-  if (ms > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  }
-}
 
 std::uint8_t XorOf(const std::uint8_t* bytes, std::size_t count) {
   std::uint8_t sum = 0;
@@ -86,15 +78,15 @@ int TSerialPort::SendAndReceiveDiveStuff(int port, const std::uint8_t* request, 
     packet.push_back(XorOf(request, static_cast<std::size_t>(len)));
     m_port->setRts(true);
     SendData(packet.data(), packet.size());
-    SleepMs(kDiveSendMs);
+    Pause(kDiveSendMs);
     m_port->setRts(false);
-    SleepMs(kDiveSettleMs);
+    Pause(kDiveSettleMs);
 
     int result = -1;
     if (const std::size_t waiting = m_port->bytesAvailable(); waiting > 0) {
       response.resize(waiting);
       const std::size_t got =
-          m_port->read(response.data(), waiting, static_cast<unsigned long>(m_responseTimeoutMs));
+          m_port->read(response.data(), waiting, TimeoutOf(m_responseTimeoutMs));
       response.resize(got);
       result = got == waiting ? 1 : 0;
       const bool badChecksum =
@@ -130,11 +122,11 @@ int TSerialPort::ReadModelByte(int port, std::uint32_t address, int& model) {
   CSP_SetResponseTimeout(delays.connectTimeoutMs);
   SetPort(port);
   OpenPort();
-  SleepMs(delays.openDelayMs);
+  Pause(delays.openDelayMs);
   if (!GetPortOpen()) {
     return -1;
   }
-  SleepMs(delays.readDelayMs);
+  Pause(delays.readDelayMs);
   std::uint8_t byte = 0;
   if (!CSP_ReadMem(address, 1, &byte)) {
     ClosePort();

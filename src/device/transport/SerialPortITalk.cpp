@@ -68,8 +68,7 @@ bool TSerialPort::WaitForITKPackage(std::int16_t expectedId, iTalkData& reply) {
     iTalkFrame frame;
     for (;;) {
       std::uint8_t byte = 0;
-      if (m_port->read(&byte, 1, static_cast<unsigned long>(std::max(m_responseTimeoutMs, 0))) !=
-          1) {
+      if (m_port->read(&byte, 1, TimeoutOf(m_responseTimeoutMs)) != 1) {
         Log("Timeout waiting for ITK package");
         if (received.Received() == 0) {
           Log("No bytes dumped");

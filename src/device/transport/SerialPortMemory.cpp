@@ -92,19 +92,15 @@ bool TSerialPort::ReadChunkCSP(std::uint32_t address, int chunk, std::uint8_t* d
 
 bool TSerialPort::SendCSPInITalk(std::uint8_t command, const std::vector<std::uint8_t>& parameter,
                                  int answerLength, iTalkData& reply) {
-  TCSPFrame request;
-  request.SetDataOnlyChecksum(m_dataPartChecksum);
-  if (request.SetCSPData(command, parameter.data(), static_cast<int>(parameter.size())) != 0) {
-    return false;
-  }
-  const std::uint8_t* package = request.GetCSPPackage();
-  if (package == nullptr) {
+  std::vector<std::uint8_t> package;
+  if (!BuildCSPPackage(command, parameter.data(), static_cast<int>(parameter.size()), package)) {
     return false;
   }
   // One exchange is tried a second time; an answer too short for what was asked counts as
   // a failed exchange rather than being read past its end.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!SendAndReceiveITK(reply, kCSPInITalkCommand, package, request.GetCSPPackageLength())) {
+    if (!SendAndReceiveITK(reply, kCSPInITalkCommand, package.data(),
+                           static_cast<int>(package.size()))) {
       continue;
     }
     if (reply.Datalen >= answerLength) {

@@ -1,4 +1,5 @@
 // Conversions of the unit's log records, built by hand from the unit's wire layouts.
+// Fields of the packed records are read as values (unary +): a reference to one may be misaligned.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -46,17 +47,17 @@ std::vector<r7_track_point> Convert(std::vector<Item> items, int utcHours) {
 
 TEST(TrackPoints, ConvertsTheMixedByteOrderOfAnItem) {
   const r7_track_point p = Convert({WireItem(0, 0, 7)}, 0)[0];
-  EXPECT_EQ(p.Year, 2009);
-  EXPECT_EQ(p.Month, 6);
-  EXPECT_EQ(p.Day, 14);
-  EXPECT_EQ(p.Hour, 7);
-  EXPECT_EQ(p.Minute, 12);
-  EXPECT_EQ(p.Second, 5);
-  EXPECT_EQ(p.Latitude, 1900844);  // 29 x 65536 + 300
-  EXPECT_EQ(p.Longitude, -65535);
-  EXPECT_EQ(p.ItemShort18, -2);
-  EXPECT_EQ(p.ItemShort22, 300);
-  EXPECT_EQ(p.ItemWord24, 65534);
+  EXPECT_EQ(+p.Year, 2009);
+  EXPECT_EQ(+p.Month, 6);
+  EXPECT_EQ(+p.Day, 14);
+  EXPECT_EQ(+p.Hour, 7);
+  EXPECT_EQ(+p.Minute, 12);
+  EXPECT_EQ(+p.Second, 5);
+  EXPECT_EQ(+p.Latitude, 1900844);  // 29 x 65536 + 300
+  EXPECT_EQ(+p.Longitude, -65535);
+  EXPECT_EQ(+p.ItemShort18, -2);
+  EXPECT_EQ(+p.ItemShort22, 300);
+  EXPECT_EQ(+p.ItemWord24, 65534);
 }
 
 TEST(TrackPoints, AnItemMarkedWithoutPositionRepeatsThePreviousPointWhole) {
@@ -66,14 +67,14 @@ TEST(TrackPoints, AnItemMarkedWithoutPositionRepeatsThePreviousPointWhole) {
   const Item otherFlag = WireItem(0x80, 0, 9);
   const auto points = Convert({WireItem(0, 0, 7), repeated, otherFlag}, 1);
   EXPECT_EQ(0, std::memcmp(&points[0], &points[1], sizeof(r7_track_point)));
-  EXPECT_EQ(points[1].Hour, 8);
-  EXPECT_EQ(points[2].Hour, 10);
+  EXPECT_EQ(+points[1].Hour, 8);
+  EXPECT_EQ(+points[2].Hour, 10);
 }
 
 TEST(TrackPoints, TheFirstItemIsConvertedEvenWhenMarked) {
   const auto points = Convert({WireItem(0, R7Track::kRepeatPrevious, 7)}, 0);
-  EXPECT_EQ(points[0].Hour, 7);
-  EXPECT_EQ(points[0].Latitude, 1900844);
+  EXPECT_EQ(+points[0].Hour, 7);
+  EXPECT_EQ(+points[0].Latitude, 1900844);
 }
 
 TEST(TrackPoints, TheUtcOffsetMovesTheHourAloneInWholeHours) {
@@ -87,8 +88,8 @@ TEST(TrackPoints, TheUtcOffsetMovesTheHourAloneInWholeHours) {
   for (const Case& c : cases) {
     const auto point = Convert({WireItem(0, 0, static_cast<std::uint8_t>(c.hour))},
                                R7Track::UtcOffsetHours(c.quarters))[0];
-    EXPECT_EQ(point.Hour, c.expected) << "quarters " << c.quarters;
-    EXPECT_EQ(point.Day, 14) << "the day never changes";
+    EXPECT_EQ(+point.Hour, c.expected) << "quarters " << c.quarters;
+    EXPECT_EQ(+point.Day, 14) << "the day never changes";
   }
 }
 
@@ -137,23 +138,23 @@ TEST(TrackHeader, FillsTheRecordFromHeaderAndInfo) {
 
   r7_track_header record{};
   R7Track::FillTrackHeader(header, info, record);
-  EXPECT_EQ(record.Year, 2009);
-  EXPECT_EQ(record.Month, 6);
-  EXPECT_EQ(record.Day, 14);
-  EXPECT_EQ(record.Hour, 7);
-  EXPECT_EQ(record.Minute, 12);
-  EXPECT_EQ(record.Second, 5);
-  EXPECT_EQ(record.PointCount, 300);
-  EXPECT_EQ(record.LogByte7, 200);
-  EXPECT_EQ(record.LogWord8, 65535);
-  EXPECT_EQ(record.LogWord10, 0x1234);
-  EXPECT_EQ(record.LogLong14, 3600);
-  EXPECT_EQ(record.LogShort18, -100);
-  EXPECT_EQ(record.LogShort20, 10);
-  EXPECT_EQ(record.MemPointCount, 1);
-  EXPECT_EQ(record.LogShort25, -2);
-  EXPECT_EQ(record.LogWord27, 0x8000);
-  EXPECT_EQ(record.LogLong29, 1000000u);
+  EXPECT_EQ(+record.Year, 2009);
+  EXPECT_EQ(+record.Month, 6);
+  EXPECT_EQ(+record.Day, 14);
+  EXPECT_EQ(+record.Hour, 7);
+  EXPECT_EQ(+record.Minute, 12);
+  EXPECT_EQ(+record.Second, 5);
+  EXPECT_EQ(+record.PointCount, 300);
+  EXPECT_EQ(+record.LogByte7, 200);
+  EXPECT_EQ(+record.LogWord8, 65535);
+  EXPECT_EQ(+record.LogWord10, 0x1234);
+  EXPECT_EQ(+record.LogLong14, 3600);
+  EXPECT_EQ(+record.LogShort18, -100);
+  EXPECT_EQ(+record.LogShort20, 10);
+  EXPECT_EQ(+record.MemPointCount, 1);
+  EXPECT_EQ(+record.LogShort25, -2);
+  EXPECT_EQ(+record.LogWord27, 0x8000);
+  EXPECT_EQ(+record.LogLong29, 1000000u);
 }
 
 TEST(TrackHeader, AShortLogInfoIsRefused) {
@@ -177,7 +178,7 @@ TEST(UnitSettings, TakesFifteenSignExtendedBytesInTheRecordsOrder) {
   R7Settings::FillSettings(blocks, settings);
   const std::int32_t expected[] = {6, -6, 7, 73, 74, 75, 76, 8, 9, 10, 11, 13, 14, 15, -128};
   EXPECT_EQ(0, std::memcmp(&settings, expected, sizeof expected));
-  EXPECT_EQ(settings.UtcOffsetQuarters, -6);
+  EXPECT_EQ(+settings.UtcOffsetQuarters, -6);
 }
 
 }  // namespace

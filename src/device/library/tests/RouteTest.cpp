@@ -1,4 +1,5 @@
 // Routes through the loaded library: read, written and deleted.
+// Fields of the packed records are read as values (unary +): a reference to one may be misaligned.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,8 +42,8 @@ TEST_F(LibraryTest, ReadsTheRoutes) {
   r7_route_header header{};
   ASSERT_EQ(lib.GetRouteHeader(1, &header), 0);
   EXPECT_STREQ(header.Name, "ALPS TOUR");
-  EXPECT_EQ(header.WaypointCount, 3);
-  EXPECT_EQ(header.InfoWord12, 0);
+  EXPECT_EQ(+header.WaypointCount, 3);
+  EXPECT_EQ(+header.InfoWord12, 0);
   ASSERT_EQ(lib.GetRouteHeader(3, &header), 0);  // the last route
   EXPECT_STREQ(header.Name, "EMPTY");
   for (int route : {4, 0, -5}) {
@@ -52,11 +53,11 @@ TEST_F(LibraryTest, ReadsTheRoutes) {
   auto points = Sentinels(4);
   ASSERT_EQ(lib.GetRoutePoints(1, points.data()), 0);
   EXPECT_STREQ(points[0].Name, "HUT");
-  EXPECT_EQ(points[0].Latitude, 463000000);
-  EXPECT_EQ(points[0].Longitude, 72000000);
-  EXPECT_EQ(points[0].Value, -2);
+  EXPECT_EQ(+points[0].Latitude, 463000000);
+  EXPECT_EQ(+points[0].Longitude, 72000000);
+  EXPECT_EQ(+points[0].Value, -2);
   EXPECT_STREQ(points[1].Name, "PASS");
-  EXPECT_EQ(points[1].Value, 2500);
+  EXPECT_EQ(+points[1].Value, 2500);
   EXPECT_STREQ(points[2].Name, "LAKE");
   EXPECT_TRUE(IsSentinel(points[3]));
 }
@@ -86,18 +87,18 @@ TEST_F(LibraryTest, AWrittenRouteReadsBack) {
   r7_route_header header{};
   ASSERT_EQ(lib.GetRouteHeader(4, &header), 0);
   EXPECT_STREQ(header.Name, "Col du Galibier");
-  EXPECT_EQ(header.WaypointCount, 4);
+  EXPECT_EQ(+header.WaypointCount, 4);
   auto back = Sentinels(4);
   ASSERT_EQ(lib.GetRoutePoints(4, back.data()), 0);
   EXPECT_STREQ(back[0].Name, "Start Hut");
-  EXPECT_EQ(back[0].Latitude, 451000000);
-  EXPECT_EQ(back[0].Longitude, 64000000);
-  EXPECT_EQ(back[0].Value, -7);
+  EXPECT_EQ(+back[0].Latitude, 451000000);
+  EXPECT_EQ(+back[0].Longitude, 64000000);
+  EXPECT_EQ(+back[0].Value, -7);
   EXPECT_STREQ(back[1].Name, "Pass");
-  EXPECT_EQ(back[1].Value, 2642);
+  EXPECT_EQ(+back[1].Value, 2642);
   EXPECT_STREQ(back[2].Name, "Start Hut");
   EXPECT_STREQ(back[3].Name, "Cafe");
-  EXPECT_EQ(back[3].Value, 0x2345);  // the low 16 bits
+  EXPECT_EQ(+back[3].Value, 0x2345);  // the low 16 bits
 
   ASSERT_EQ(lib.DeleteRoute(4), 0);
   EXPECT_EQ(lib.GetRouteCount(), 3);
@@ -133,7 +134,7 @@ class LongWaypointListTest : public FilteredUnitTest {
 TEST_F(LongWaypointListTest, NoMoreRecordsThanTheRouteCountsAreWritten) {
   r7_route_header header{};
   ASSERT_EQ(lib.GetRouteHeader(2, &header), 0);
-  ASSERT_EQ(header.WaypointCount, 1);
+  ASSERT_EQ(+header.WaypointCount, 1);
   auto points = Sentinels(3);
   ASSERT_EQ(lib.GetRoutePoints(2, points.data()), 0);
   EXPECT_STREQ(points[0].Name, "LAKE");

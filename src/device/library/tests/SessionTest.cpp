@@ -1,4 +1,5 @@
 // Search, identification, settings and versions through the loaded library.
+// Fields of the packed records are read as values (unary +): a reference to one may be misaligned.
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -76,9 +77,9 @@ TEST_F(LibraryTest, ReadsTheSettings) {
   SetUnitByte(78, 0xFA);
   r7_settings settings{};
   ASSERT_EQ(lib.GetSettings(&settings), 0);
-  EXPECT_EQ(settings.Setting6, 0x11);
-  EXPECT_EQ(settings.UtcOffsetQuarters, -6);
-  EXPECT_EQ(settings.Setting16, -16);
+  EXPECT_EQ(+settings.Setting6, 0x11);
+  EXPECT_EQ(+settings.UtcOffsetQuarters, -6);
+  EXPECT_EQ(+settings.Setting16, -16);
   EXPECT_EQ(lib.GetSettings(nullptr), -1);
 }
 

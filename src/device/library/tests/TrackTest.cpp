@@ -1,4 +1,5 @@
 // Logs through the loaded library: count, headers and points.
+// Fields of the packed records are read as values (unary +): a reference to one may be misaligned.
 #include <cstring>
 #include <vector>
 
@@ -34,28 +35,39 @@ TEST_F(LibraryTest, ReadsTheHeadersOfTheLogsInTableOrder) {
   ASSERT_EQ(lib.GetTrackHeader(1, &morning), 0);
   ASSERT_EQ(lib.GetTrackHeader(2, &evening), 0);
   ASSERT_EQ(lib.GetTrackHeader(4, &empty), 0);  // the entry after the gap
-  EXPECT_EQ(morning.Year, 2009);
-  EXPECT_EQ(morning.Month, 6);
-  EXPECT_EQ(morning.Day, 14);
-  EXPECT_EQ(morning.Hour, 7);
-  EXPECT_EQ(morning.Minute, 0);
-  EXPECT_EQ(morning.Second, 5);
-  EXPECT_EQ(morning.PointCount, 20);
-  EXPECT_EQ(morning.LogLong14, 3600);
-  EXPECT_EQ(morning.LogLong29, 12345u);
-  EXPECT_EQ(morning.LogShort20, -12);
-  EXPECT_EQ(morning.MemPointCount, 0);
-  EXPECT_EQ(evening.Hour, 23);
-  EXPECT_EQ(evening.PointCount, 3);
-  EXPECT_NE(evening.MemPointCount, 0);
-  EXPECT_EQ(empty.Year, 2010);
-  EXPECT_EQ(empty.PointCount, 0);
+  EXPECT_EQ(+morning.Year, 2009);
+  EXPECT_EQ(+morning.Month, 6);
+  EXPECT_EQ(+morning.Day, 14);
+  EXPECT_EQ(+morning.Hour, 7);
+  EXPECT_EQ(+morning.Minute, 0);
+  EXPECT_EQ(+morning.Second, 5);
+  EXPECT_EQ(+morning.PointCount, 20);
+  EXPECT_EQ(+morning.LogLong14, 3600);
+  EXPECT_EQ(+morning.LogLong29, 12345u);
+  EXPECT_EQ(+morning.LogShort20, -12);
+  EXPECT_EQ(+morning.MemPointCount, 0);
+  EXPECT_EQ(+evening.Hour, 23);
+  EXPECT_EQ(+evening.PointCount, 3);
+  EXPECT_NE(+evening.MemPointCount, 0);
+  EXPECT_EQ(+empty.Year, 2010);
+  EXPECT_EQ(+empty.PointCount, 0);
 }
 
 TEST_F(LibraryTest, AnUnusedTableEntryReadsTheHeaderAreaOfSlotZero) {
   // The unit knows no log with the id found there.
   r7_track_header header{};
   EXPECT_EQ(lib.GetTrackHeader(3, &header), -1);
+}
+
+TEST_F(LibraryTest, ATableEntryAbove25FailsTheHeaderReadWithOneLineOnStandardError) {
+  constexpr std::uint32_t kIndexTable = 8421;
+  SetUnitByte(kIndexTable, 26);
+  r7_track_header header{};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(lib.GetTrackHeader(1, &header), -1);
+  const std::string reported = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(reported.find("slot 26"), std::string::npos) << reported;
+  EXPECT_EQ(reported.find('\n'), reported.size() - 1) << reported;
 }
 
 TEST_F(LibraryTest, TrackNumbersOutside1To25AreRejectedWithoutAsking) {
@@ -83,14 +95,14 @@ TEST_F(LibraryTest, DownloadsTheItemsInBatchesOfEightWithProgress) {
       continue;
     }
     const r7_track_point& p = points[static_cast<std::size_t>(i)];
-    EXPECT_EQ(p.Latitude, 1900844 + i) << i;
-    EXPECT_EQ(p.Longitude, 85000000 - i) << i;
-    EXPECT_EQ(p.Minute, i);
-    EXPECT_EQ(p.Hour, 7);
-    EXPECT_EQ(p.Year, 2009);
-    EXPECT_EQ(p.ItemShort18, -12 + i);
-    EXPECT_EQ(p.ItemShort22, 300 + i);
-    EXPECT_EQ(p.ItemWord24, 65000 + i);
+    EXPECT_EQ(+p.Latitude, 1900844 + i) << i;
+    EXPECT_EQ(+p.Longitude, 85000000 - i) << i;
+    EXPECT_EQ(+p.Minute, i);
+    EXPECT_EQ(+p.Hour, 7);
+    EXPECT_EQ(+p.Year, 2009);
+    EXPECT_EQ(+p.ItemShort18, -12 + i);
+    EXPECT_EQ(+p.ItemShort22, 300 + i);
+    EXPECT_EQ(+p.ItemWord24, 65000 + i);
   }
   // The item without a position of its own repeats the one before, its time included.
   EXPECT_TRUE(SamePoint(points[5], points[4]));
@@ -111,8 +123,8 @@ TEST_F(LibraryTest, ALogWithoutItemsReportsDoneAtOnce) {
 TEST_F(LibraryTest, WithoutACallbackTheDownloadRunsSilently) {
   auto points = Sentinels(3);
   EXPECT_EQ(lib.GetTrackPoints(2, points.data()), 0);  // with its memory point
-  EXPECT_EQ(points[2].Minute, 2);
-  EXPECT_EQ(points[2].Latitude, -338000000 + 2);
+  EXPECT_EQ(+points[2].Minute, 2);
+  EXPECT_EQ(+points[2].Latitude, -338000000 + 2);
 }
 
 TEST_F(LibraryTest, TheUtcOffsetMovesTheHourInWholeHours) {
@@ -126,8 +138,8 @@ TEST_F(LibraryTest, TheUtcOffsetMovesTheHourInWholeHours) {
     SetUnitByte(kUtcOffsetAddress, c.quarters);
     auto points = Sentinels(20);
     ASSERT_EQ(lib.GetTrackPoints(c.track, points.data()), 0);
-    EXPECT_EQ(points[0].Hour, c.hour) << "quarters " << int{static_cast<std::int8_t>(c.quarters)};
-    EXPECT_EQ(points[0].Day, 14);
+    EXPECT_EQ(+points[0].Hour, c.hour) << "quarters " << int{static_cast<std::int8_t>(c.quarters)};
+    EXPECT_EQ(+points[0].Day, 14);
   }
 }
 

@@ -27,6 +27,7 @@
 namespace Halvo::Outdoor {
 namespace {
 
+using Testing::DoubleClick;
 using Testing::MakeLog;
 using Testing::Start;
 using Testing::WaitFor;
@@ -120,12 +121,6 @@ class GUIManagerTest : public ::testing::Test {
     return rows;
   }
   static bool Shown(const QWidget* widget) { return !widget->isHidden(); }
-
-  // A double-click as the user makes it: a click, then the second press.
-  static void DoubleClick(QWidget* on, QPoint at) {
-    QTest::mouseClick(on, Qt::LeftButton, {}, at);
-    QTest::mouseDClick(on, Qt::LeftButton, {}, at);
-  }
 
   void MoveMouse(QWidget* over, QPoint at) {
     QMouseEvent move(QEvent::MouseMove, at, over->mapToGlobal(at), Qt::NoButton, Qt::NoButton,

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,12 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
 // Runs the event loop for a while.
 inline void Spin(int milliseconds) {
   WaitFor([] { return false; }, milliseconds);
+}
+
+// A double-click as the user makes it: a click, then the second press.
+inline void DoubleClick(QWidget* on, QPoint at) {
+  QTest::mouseClick(on, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(on, Qt::LeftButton, {}, at);
 }
 
 // A folder of its own for one test, removed afterwards.

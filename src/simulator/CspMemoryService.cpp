@@ -14,8 +14,9 @@ std::optional<std::uint32_t> CspMemoryService::Address(const std::uint8_t* b,
     return options_.addressMsbFirst ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
   }
   if (size == 4) {
-    // Without MSB-first the two 16-bit halves keep their order but each is low byte first.
-    const std::uint32_t high = options_.addressMsbFirst ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
+    // The upper half always travels low byte first ([b2, b3]); only the lower half follows
+    // the unit's byte order: 0x12345 is 01 00 23 45 MSB first and 01 00 45 23 otherwise.
+    const std::uint32_t high = b[1] << 8 | b[0];
     const std::uint32_t low = options_.addressMsbFirst ? (b[2] << 8 | b[3]) : (b[3] << 8 | b[2]);
     return high << 16 | low;
   }

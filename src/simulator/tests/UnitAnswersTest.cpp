@@ -222,6 +222,20 @@ TEST(BareCsp, OlderUnitsTakeLsbFirstAddressesAndDataOnlyChecksums) {
   EXPECT_FALSE(unit.Respond(*rejected).has_value());
 }
 
+TEST(BareCsp, MsbFirstUnitsTakeTheUpperHalfLowByteFirst) {
+  SimulatedUnit unit(TestScenario());  // MSB first, whole-package checksum
+  RequestAssembler assembler(false);
+  // 0x12345 MSB first: 01 00 23 45 (the upper half keeps its low-byte-first order).
+  const Bytes request = CspPackage(0x15, {0x01, 0x00, 0x23, 0x45, 0x02}, false);
+  assembler.Add(request.data(), request.size());
+  const auto package = assembler.Next();
+  ASSERT_TRUE(package.has_value());
+  const auto reply = unit.Respond(*package);
+  ASSERT_TRUE(reply.has_value());
+  const Bytes data(reply->bytes.begin() + 3, reply->bytes.end() - 1);
+  EXPECT_EQ(Hex(data), Hex({0x01, 0x00, 0x23, 0x45, 0x02, 0xAA, 0xBB}));
+}
+
 TEST_F(UnitAnswers, RouteWrittenByCommandsReadsBack) {
   // Add route "NEW": a 26-byte record, the name as swapped words from byte 2.
   Bytes record(26, 0);

@@ -51,8 +51,9 @@ int TR7Device::GetLogItems8(int logId, int firstItem, std::uint8_t* destination,
     if (iTalkCommand(R7Command::kGetLogItems8, request, R7Track::kItemsAnswerSize, answer) != 0) {
       return -1;
     }
-    const int returned = answer.size() >= 4 ? R7Wire::Word(&answer[2]) : 0;
-    const auto room = (answer.size() - std::min<std::size_t>(answer.size(), 4)) /
+    constexpr std::size_t kHeader = R7Track::kItemsAnswerHeader;
+    const int returned = answer.size() >= kHeader ? R7Wire::Word(&answer[2]) : 0;
+    const auto room = (answer.size() - std::min(answer.size(), kHeader)) /
                       static_cast<std::size_t>(R7Track::kLogItemSize);
     if (returned < count || room < static_cast<std::size_t>(count)) {
       Note("GetLogItems8: the unit answered " + std::to_string(returned) + " items (" +

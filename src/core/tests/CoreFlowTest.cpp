@@ -12,93 +12,28 @@
 #include <string>
 #include <vector>
 
-#include "core/events/Events.h"
-#include "core/managers/AppManager.h"
-#include "core/managers/DeviceManager.h"
-#include "core/managers/LogManager.h"
-#include "platform/ProgramPaths.h"
-#include "platform/SettingsFile.h"
+#include "core/testing/FlowHarness.h"
 #include "simulator/Scenario.h"
 #include "simulator/testing/SimProcess.h"
 #include "storage/OutdoorLog.h"
-#include "toolkit/FunctorMgr.h"
-#include "toolkit/testing/ReceiverQueue.h"
 
 namespace {
 
 using namespace Halvo::Outdoor;
 namespace fs = std::filesystem;
-using Halvo::SwToolkit::TValueEventObserverProxy;
+namespace Flow = Halvo::Testing::FlowHarness;
+using Halvo::Testing::Journal;
 using namespace std::chrono_literals;
-
-constexpr int kSimPort = 200;
-
-fs::path BinFolder() {
-  return Halvo::Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
-}
-
-// Everything the managers announce, in order.
-class Journal {
- public:
-  Journal()
-      : progress_(this, &Journal::OnProgress),
-        lost_(this, &Journal::OnLost),
-        ready_(this, &Journal::OnReady),
-        header_(this, &Journal::OnHeader),
-        content_(this, &Journal::OnContent),
-        download_(this, &Journal::OnDownload),
-        found_(this, &Journal::OnFound),
-        message_(this, &Journal::OnMessage) {}
-
-  std::vector<int> progress;
-  std::vector<std::pair<int, int>> lost;  // attempts, maximum
-  std::vector<int> headers;
-  std::vector<std::string> messages;
-  int ready = 0;
-  int contentRead = 0;
-  int downloads = 0;
-  int found = 0;
-
- private:
-  void OnProgress(const ev_DownloadingProgressEvent& e) { progress.push_back(e->percent); }
-  void OnLost(const ev_DeviceLostEvent& e) { lost.emplace_back(e->attempts, e->maximum); }
-  void OnReady(const ev_DeviceReadyEvent&) { ++ready; }
-  void OnHeader(const ev_DeviceLogHeaderReadEvent& e) { headers.push_back(e->index); }
-  void OnContent(const ev_DeviceContentReadEvent&) { ++contentRead; }
-  void OnDownload(const ev_DownloadLogEvent&) { ++downloads; }
-  void OnFound(const ev_DeviceFound::EventType&) { ++found; }
-  void OnMessage(const ev_UserMessageEvent& e) { messages.emplace_back(e->text); }
-
-  TValueEventObserverProxy<Journal, ev_DownloadingProgressEvent> progress_;
-  TValueEventObserverProxy<Journal, ev_DeviceLostEvent> lost_;
-  TValueEventObserverProxy<Journal, ev_DeviceReadyEvent> ready_;
-  TValueEventObserverProxy<Journal, ev_DeviceLogHeaderReadEvent> header_;
-  TValueEventObserverProxy<Journal, ev_DeviceContentReadEvent> content_;
-  TValueEventObserverProxy<Journal, ev_DownloadLogEvent> download_;
-  TValueEventObserverProxy<Journal, ev_DeviceFound> found_;
-  TValueEventObserverProxy<Journal, ev_UserMessageEvent> message_;
-};
 
 class CoreFlowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    Halvo::SwToolkit::FunctorMgr::Instance().SetReceiver(&Window(),
-                                                         Halvo::SwToolkit::FunctorMgr::kMessage);
-    // Managers in the program's order of creation.
-    AppManager::Instance();
-    LogManager::Instance().SetRootFolder(Root());
-    DeviceManager::Instance();
-  }
+  static void SetUpTestSuite() { Flow::StartManagers(Window(), Root()); }
 
   static Halvo::Testing::ReceiverQueue& Window() {
     static Halvo::Testing::ReceiverQueue window;
     return window;
   }
-  static fs::path Root() { return BinFolder() / "core-flow-logs"; }
-  static Halvo::Platform::SettingsFile Settings() {
-    return Halvo::Platform::SettingsFile(
-        Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile());
-  }
+  static fs::path Root() { return Flow::BinFolder() / "core-flow-logs"; }
 
   void SetUp() override {
     std::error_code ec;
@@ -108,11 +43,9 @@ class CoreFlowTest : public ::testing::Test {
 
   // Starts a simulated unit and points the library's forced port at it.
   std::unique_ptr<Halvo::Testing::SimProcess> StartUnit(std::vector<std::string> arguments = {}) {
-    auto sim = std::make_unique<Halvo::Testing::SimProcess>(BinFolder() / "r7sim", arguments);
+    auto sim = std::make_unique<Halvo::Testing::SimProcess>(Flow::BinFolder() / "r7sim", arguments);
     EXPECT_FALSE(sim->DevicePath().empty()) << "r7sim did not start";
-    auto settings = Settings();
-    settings.WriteString("Port Names", "COM" + std::to_string(kSimPort), sim->DevicePath());
-    settings.WriteInteger("Port Settings", "ForcePortNr", kSimPort);
+    Flow::PointLibraryAt(sim->DevicePath());
     return sim;
   }
 
@@ -121,26 +54,10 @@ class CoreFlowTest : public ::testing::Test {
     return Window().RunUntil(done, timeout);
   }
 
-  // Lets the worker finish what it has queued, and the window thread what was posted.
-  void Settle() {
-    for (int i = 0; i < 50; ++i) {
-      Window().RunUntil([] { return false; }, 100ms);
-      if (DeviceManager::Instance().Idle() && Window().Pending() == 0) {
-        return;
-      }
-    }
-  }
+  void Settle() { Flow::Settle(Window()); }
 
   static std::vector<fs::path> Files(const std::string& extension) {
-    std::vector<fs::path> files;
-    for (const auto& dir : fs::directory_iterator(Root())) {
-      for (const auto& file : fs::directory_iterator(dir.path())) {
-        if (file.path().extension() == extension) {
-          files.push_back(file.path());
-        }
-      }
-    }
-    return files;
+    return Flow::Files(Root(), extension);
   }
 };
 
@@ -240,9 +157,7 @@ TEST_F(CoreFlowTest, HeaderFailingAtTheThirdLogLosesTheUnitAfterTwoHeaders) {
 }
 
 TEST_F(CoreFlowTest, NoUnitGivesTenAttemptsThenStops) {
-  auto settings = Settings();
-  settings.WriteString("Port Names", "COM" + std::to_string(kSimPort), "/dev/nonexistent-r7");
-  settings.WriteInteger("Port Settings", "ForcePortNr", kSimPort);
+  Flow::PointLibraryAt("/dev/nonexistent-r7");
   Journal journal;
   AppManager::Instance().Connect();
   ASSERT_TRUE(RunUntil([&] { return !journal.lost.empty() && journal.lost.back().first == 10; }));

@@ -1,0 +1,160 @@
+#pragma once
+
+// The program's core without a window, for tests of the whole flow: the managers in the
+// order the program creates them, the real libr7.so beside the test program, a receiver
+// queue as the window thread, and a journal of what the managers announce.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/events/Events.h"
+#include "core/managers/AppManager.h"
+#include "core/managers/DeviceManager.h"
+#include "core/managers/LogManager.h"
+#include "platform/ProgramPaths.h"
+#include "platform/SettingsFile.h"
+#include "toolkit/FunctorMgr.h"
+#include "toolkit/testing/ReceiverQueue.h"
+
+namespace Halvo::Testing {
+
+// Everything the managers announce, in order.
+class Journal {
+ public:
+  Journal()
+      : progress_(this, &Journal::OnProgress),
+        lost_(this, &Journal::OnLost),
+        ready_(this, &Journal::OnReady),
+        header_(this, &Journal::OnHeader),
+        content_(this, &Journal::OnContent),
+        download_(this, &Journal::OnDownload),
+        found_(this, &Journal::OnFound),
+        message_(this, &Journal::OnMessage) {}
+  virtual ~Journal() = default;
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  std::vector<int> progress;
+  std::vector<std::pair<int, int>> lost;  // attempts, maximum
+  std::vector<int> headers;
+  std::vector<std::string> messages;
+  std::vector<Outdoor::OutdoorLog*> downloadLogs;  // in the order the downloads were asked
+  int ready = 0;
+  int contentRead = 0;
+  int downloads = 0;
+  int found = 0;
+
+ protected:
+  // Called after each announcement was noted, with its kind.
+  enum class Kind { Progress, Lost, Ready, Header, Content, Download, Found, Message };
+  virtual void Noted(Kind /*kind*/) {}
+
+ private:
+  void OnProgress(const Outdoor::ev_DownloadingProgressEvent& e) {
+    progress.push_back(e->percent);
+    Noted(Kind::Progress);
+  }
+  void OnLost(const Outdoor::ev_DeviceLostEvent& e) {
+    lost.emplace_back(e->attempts, e->maximum);
+    Noted(Kind::Lost);
+  }
+  void OnReady(const Outdoor::ev_DeviceReadyEvent&) {
+    ++ready;
+    Noted(Kind::Ready);
+  }
+  void OnHeader(const Outdoor::ev_DeviceLogHeaderReadEvent& e) {
+    headers.push_back(e->index);
+    Noted(Kind::Header);
+  }
+  void OnContent(const Outdoor::ev_DeviceContentReadEvent&) {
+    ++contentRead;
+    Noted(Kind::Content);
+  }
+  void OnDownload(const Outdoor::ev_DownloadLogEvent& e) {
+    ++downloads;
+    downloadLogs.push_back(e->log);
+    Noted(Kind::Download);
+  }
+  void OnFound(const Outdoor::ev_DeviceFound::EventType&) {
+    ++found;
+    Noted(Kind::Found);
+  }
+  void OnMessage(const Outdoor::ev_UserMessageEvent& e) {
+    messages.emplace_back(e->text);
+    Noted(Kind::Message);
+  }
+
+  template <class E>
+  using Proxy = SwToolkit::TValueEventObserverProxy<Journal, E>;
+  Proxy<Outdoor::ev_DownloadingProgressEvent> progress_;
+  Proxy<Outdoor::ev_DeviceLostEvent> lost_;
+  Proxy<Outdoor::ev_DeviceReadyEvent> ready_;
+  Proxy<Outdoor::ev_DeviceLogHeaderReadEvent> header_;
+  Proxy<Outdoor::ev_DeviceContentReadEvent> content_;
+  Proxy<Outdoor::ev_DownloadLogEvent> download_;
+  Proxy<Outdoor::ev_DeviceFound> found_;
+  Proxy<Outdoor::ev_UserMessageEvent> message_;
+};
+
+namespace FlowHarness {
+
+inline constexpr int kUnitPort = 200;
+
+inline std::filesystem::path BinFolder() {
+  return Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
+}
+
+// The settings file of the test program, which the device library reads as well.
+inline Platform::SettingsFile Settings() {
+  return Platform::SettingsFile(Platform::ProgramPaths::ForRunningProgram().SettingsFile());
+}
+
+// Makes the window queue the receiver of marshalled calls and creates the managers in the
+// program's order, with the stored logs under logRoot. Once per process.
+inline void StartManagers(SwToolkit::IMessageReceiver& window, const std::filesystem::path& root) {
+  SwToolkit::FunctorMgr::Instance().SetReceiver(&window, SwToolkit::FunctorMgr::kMessage);
+  Outdoor::AppManager::Instance();
+  Outdoor::LogManager::Instance().SetRootFolder(root);
+  Outdoor::DeviceManager::Instance();
+}
+
+// Makes the library's search try only the given device, as COM200.
+inline void PointLibraryAt(const std::string& devicePath) {
+  auto settings = Settings();
+  settings.WriteString("Port Names", "COM" + std::to_string(kUnitPort), devicePath);
+  settings.WriteInteger("Port Settings", "ForcePortNr", kUnitPort);
+}
+
+// Lets the worker finish what it has queued, and the window thread what was posted.
+inline void Settle(ReceiverQueue& window) {
+  using namespace std::chrono_literals;
+  for (int i = 0; i < 50; ++i) {
+    window.RunUntil([] { return false; }, 100ms);
+    if (Outdoor::DeviceManager::Instance().Idle() && window.Pending() == 0) {
+      return;
+    }
+  }
+}
+
+// The files with the extension in the units' folders under root.
+inline std::vector<std::filesystem::path> Files(const std::filesystem::path& root,
+                                                const std::string& extension) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& dir : std::filesystem::directory_iterator(root)) {
+    if (!dir.is_directory()) {
+      continue;
+    }
+    for (const auto& file : std::filesystem::directory_iterator(dir.path())) {
+      if (file.path().extension() == extension) {
+        files.push_back(file.path());
+      }
+    }
+  }
+  return files;
+}
+
+}  // namespace FlowHarness
+}  // namespace Halvo::Testing

@@ -19,6 +19,8 @@ const char* const kUsage =
     "                     late:N:MS       start answer N MS milliseconds late\n"
     "                     silent:N        send no answer N\n"
     "                     hangup:BYTES    hang up the line after BYTES bytes sent\n"
+    "                     noise:N:BYTES   send BYTES bytes of line noise before answer N\n"
+    "                     status:N:CODE   answer N is the error status 0x80 CODE (1..255)\n"
     "                   N counts answers from 1: 3, 3-5, 3- (from 3 on) or * (all)\n";
 
 namespace {

@@ -63,7 +63,11 @@ constexpr KindSyntax kKinds[] = {
     {"late", FaultKind::Late, 3, "late:ANSWERS:MS"},
     {"silent", FaultKind::Silent, 2, "silent:ANSWERS"},
     {"hangup", FaultKind::HangUp, 2, "hangup:BYTES"},
+    {"noise", FaultKind::Noise, 3, "noise:ANSWERS:BYTES"},
+    {"status", FaultKind::Status, 3, "status:ANSWERS:CODE"},
 };
+
+constexpr std::uint64_t kMaxNoise = 65536;
 
 }  // namespace
 
@@ -72,7 +76,8 @@ std::optional<Fault> ParseFault(std::string_view spec, std::string& error) {
   const auto* syntax = std::find_if(std::begin(kKinds), std::end(kKinds),
                                     [&](const KindSyntax& k) { return k.name == parts[0]; });
   if (syntax == std::end(kKinds)) {
-    error = "unknown fault \"" + std::string(spec) + "\" (drop, corrupt, late, silent or hangup)";
+    error = "unknown fault \"" + std::string(spec) +
+            "\" (drop, corrupt, late, silent, hangup, noise or status)";
     return std::nullopt;
   }
   Fault fault;
@@ -84,6 +89,12 @@ std::optional<Fault> ParseFault(std::string_view spec, std::string& error) {
     ok = ParseAnswers(parts[1], fault) && (parts.size() < 3 || ParseNumber(parts[2], fault.value));
   }
   if (ok && fault.kind == FaultKind::Late && fault.value > 600000) {
+    ok = false;
+  }
+  if (ok && fault.kind == FaultKind::Noise && fault.value > kMaxNoise) {
+    ok = false;
+  }
+  if (ok && fault.kind == FaultKind::Status && (fault.value == 0 || fault.value > 0xFF)) {
     ok = false;
   }
   if (!ok) {
@@ -108,6 +119,16 @@ void AnswerFaults::ApplyTo(std::vector<std::uint8_t>& bytes) const {
       bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(offset));
     }
   }
+}
+
+std::vector<std::uint8_t> AnswerFaults::NoiseBytes(unsigned answer) const {
+  std::vector<std::uint8_t> bytes(noise);
+  std::uint32_t state = answer * 2654435761u + 1;
+  for (std::uint8_t& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(state >> 16);
+  }
+  return bytes;
 }
 
 void FaultPlan::Arm(Fault fault, unsigned answersSoFar, std::uint64_t bytesSoFar) {
@@ -142,6 +163,12 @@ AnswerFaults FaultPlan::ForAnswer(unsigned answer) const {
         break;
       case FaultKind::Corrupt:
         result.corrupted.push_back(static_cast<std::size_t>(f.value));
+        break;
+      case FaultKind::Noise:
+        result.noise += static_cast<std::size_t>(f.value);
+        break;
+      case FaultKind::Status:
+        result.status = static_cast<std::uint8_t>(f.value);
         break;
       case FaultKind::HangUp:
         break;

@@ -9,7 +9,7 @@
 
 namespace Halvo::Simulator {
 
-enum class FaultKind { Drop, Corrupt, Late, Silent, HangUp };
+enum class FaultKind { Drop, Corrupt, Late, Silent, HangUp, Noise, Status };
 
 // One injected line fault. Answers are counted from 1 in the order the unit sends them
 // (an answer kept back by Silent still counts); lastAnswer 0 means "and every one after".
@@ -18,7 +18,9 @@ struct Fault {
   unsigned firstAnswer = 1;
   unsigned lastAnswer = 1;
   // Drop, Corrupt: offset of the byte in the answer (from 0); Late: milliseconds;
-  // HangUp: number of bytes sent before the line goes dead.
+  // HangUp: number of bytes sent before the line goes dead; Noise: number of bytes of line
+  // noise sent before the answer (also when the answer is kept back); Status: the low byte
+  // NN of the error status 0x80NN that the unit answers instead.
   std::uint64_t value = 0;
 
   bool Covers(unsigned answer) const {
@@ -26,8 +28,9 @@ struct Fault {
   }
 };
 
-// Parses "drop:N:BYTE", "corrupt:N:BYTE", "late:N:MS", "silent:N" or "hangup:BYTES", where N
-// is an answer number "3", a range "3-5", "3-" (from 3 on) or "*" (every answer).
+// Parses "drop:N:BYTE", "corrupt:N:BYTE", "late:N:MS", "silent:N", "hangup:BYTES",
+// "noise:N:BYTES" or "status:N:CODE" (1..255), where N is an answer number "3", a range
+// "3-5", "3-" (from 3 on) or "*" (every answer).
 std::optional<Fault> ParseFault(std::string_view spec, std::string& error);
 
 // What happens to one answer.
@@ -36,9 +39,13 @@ struct AnswerFaults {
   int lateMs = 0;
   std::vector<std::size_t> dropped;    // byte offsets
   std::vector<std::size_t> corrupted;  // byte offsets; each byte is inverted
+  std::size_t noise = 0;               // bytes of noise before the answer
+  std::optional<std::uint8_t> status;  // an error status answers instead
 
   // Applies drops and corruptions to the answer's bytes.
   void ApplyTo(std::vector<std::uint8_t>& bytes) const;
+  // The noise that goes out before answer number `answer`: the same for every run.
+  std::vector<std::uint8_t> NoiseBytes(unsigned answer) const;
 };
 
 // The faults in force; shared between the serving thread and whoever arms new ones.

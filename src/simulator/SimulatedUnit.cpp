@@ -129,6 +129,19 @@ std::optional<UnitReply> SimulatedUnit::Respond(const ReceivedPackage& package) 
   return UnitReply{std::move(*answer), 0};
 }
 
+std::optional<std::vector<std::uint8_t>> SimulatedUnit::StatusAnswer(const ReceivedPackage& package,
+                                                                     std::uint8_t code) {
+  const auto* italk = std::get_if<iTalkFrame>(&package);
+  if (italk == nullptr) {
+    return std::nullopt;
+  }
+  const std::uint8_t command = italk->Command();
+  const auto id = command == CommandTable::kCspCarrier
+                      ? std::int16_t{0}
+                      : static_cast<std::int16_t>(-italk->PackageID());
+  return ItalkPackage(id, command, {0x80, code});
+}
+
 std::vector<std::uint8_t> SimulatedUnit::CarriedCsp(const iTalkFrame& request) {
   // The carried package may be followed by the iTalk pad byte.
   const std::size_t size = static_cast<std::size_t>(request.DataLength());

@@ -40,6 +40,10 @@ class SimulatedUnit {
   SimulatedUnit& operator=(const SimulatedUnit&) = delete;
 
   std::optional<UnitReply> Respond(const ReceivedPackage& package);
+  // The error status 0x80NN as the unit would answer it to an iTalk request (a carried CSP
+  // package gets it with package id 0); nothing for a bare CSP package, which has no status.
+  static std::optional<std::vector<std::uint8_t>> StatusAnswer(const ReceivedPackage& package,
+                                                               std::uint8_t code);
 
   const CspOptions& Csp() const { return csp_.Options(); }
   UnitMemory& Memory() { return memory_; }

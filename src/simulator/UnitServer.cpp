@@ -134,8 +134,19 @@ void UnitServer::Answer(const ReceivedPackage& package) {
   if (!reply) {
     return;
   }
-  const AnswerFaults faults = faults_.ForAnswer(++answers_);
-  if (faults.silent) {
+  const unsigned answer = ++answers_;
+  const AnswerFaults faults = faults_.ForAnswer(answer);
+  if (faults.status) {
+    if (auto status = SimulatedUnit::StatusAnswer(package, *faults.status)) {
+      reply->bytes = std::move(*status);
+    }
+  }
+  std::vector<std::uint8_t> line = faults.NoiseBytes(answer);
+  if (!faults.silent) {
+    faults.ApplyTo(reply->bytes);
+    line.insert(line.end(), reply->bytes.begin(), reply->bytes.end());
+  }
+  if (line.empty()) {
     return;
   }
   const auto start = std::max(Clock::now(), pacing_.ReceiveDone()) +
@@ -143,8 +154,7 @@ void UnitServer::Answer(const ReceivedPackage& package) {
   if (!SleepUntil(start)) {
     return;
   }
-  faults.ApplyTo(reply->bytes);
-  Transmit(reply->bytes, start);
+  Transmit(line, start);
 }
 
 bool UnitServer::Transmit(const std::vector<std::uint8_t>& bytes, Clock::time_point start) {

@@ -13,9 +13,13 @@ TEST(FaultSpec, ParsesEveryKindAndAnswerSelection) {
     unsigned last;
     std::uint64_t value;
   } cases[] = {
-      {"drop:3:5", FaultKind::Drop, 3, 3, 5},       {"corrupt:2-4:0", FaultKind::Corrupt, 2, 4, 0},
-      {"late:*:1500", FaultKind::Late, 1, 0, 1500}, {"silent:7-", FaultKind::Silent, 7, 0, 0},
+      {"drop:3:5", FaultKind::Drop, 3, 3, 5},
+      {"corrupt:2-4:0", FaultKind::Corrupt, 2, 4, 0},
+      {"late:*:1500", FaultKind::Late, 1, 0, 1500},
+      {"silent:7-", FaultKind::Silent, 7, 0, 0},
       {"hangup:100", FaultKind::HangUp, 1, 1, 100},
+      {"noise:4:16", FaultKind::Noise, 4, 4, 16},
+      {"status:2-3:41", FaultKind::Status, 2, 3, 41},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -33,12 +37,21 @@ TEST(FaultSpec, RejectsWhatItCannotMeanWithTheExpectedForm) {
     const char* spec;
     const char* error;
   } cases[] = {
-      {"explode:1", "unknown fault \"explode:1\""},     {"", "unknown fault"},
-      {"drop:1", "expected drop:ANSWERS:BYTE"},         {"drop:0:1", "expected drop:ANSWERS:BYTE"},
-      {"corrupt:x:1", "expected corrupt:ANSWERS:BYTE"}, {"late:5-3:10", "expected late:ANSWERS:MS"},
-      {"late:1:9999999", "expected late:ANSWERS:MS"},   {"silent:1:2", "expected silent:ANSWERS"},
-      {"silent:-2", "expected silent:ANSWERS"},         {"hangup:", "expected hangup:BYTES"},
+      {"explode:1", "unknown fault \"explode:1\""},
+      {"", "unknown fault"},
+      {"drop:1", "expected drop:ANSWERS:BYTE"},
+      {"drop:0:1", "expected drop:ANSWERS:BYTE"},
+      {"corrupt:x:1", "expected corrupt:ANSWERS:BYTE"},
+      {"late:5-3:10", "expected late:ANSWERS:MS"},
+      {"late:1:9999999", "expected late:ANSWERS:MS"},
+      {"silent:1:2", "expected silent:ANSWERS"},
+      {"silent:-2", "expected silent:ANSWERS"},
+      {"hangup:", "expected hangup:BYTES"},
       {"hangup:1:2", "expected hangup:BYTES"},
+      {"noise:1:70000", "expected noise:ANSWERS:BYTES"},
+      {"status:1:0", "expected status:ANSWERS:CODE"},
+      {"status:1:256", "expected status:ANSWERS:CODE"},
+      {"status:1", "expected status:ANSWERS:CODE"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -67,6 +80,22 @@ TEST(FaultPlan, ArmedFaultsCountFromTheMomentTheyAreArmed) {
   EXPECT_FALSE(a13.silent);
   EXPECT_EQ(a13.lateMs, 0);
   EXPECT_TRUE(plan.ForAnswer(21).dropped == std::vector<std::size_t>{3});
+}
+
+TEST(FaultPlan, NoiseAddsUpAndAStatusReplacesTheAnswer) {
+  FaultPlan plan;
+  std::string error;
+  plan.Arm(*ParseFault("noise:1-2:5", error), 0, 0);
+  plan.Arm(*ParseFault("noise:2:3", error), 0, 0);
+  plan.Arm(*ParseFault("status:2:20", error), 0, 0);
+  const AnswerFaults first = plan.ForAnswer(1);
+  const AnswerFaults second = plan.ForAnswer(2);
+  EXPECT_EQ(first.noise, 5u);
+  EXPECT_FALSE(first.status.has_value());
+  EXPECT_EQ(second.noise, 8u);
+  EXPECT_EQ(second.status, std::optional<std::uint8_t>(20));
+  EXPECT_EQ(second.NoiseBytes(2).size(), 8u);
+  EXPECT_EQ(second.NoiseBytes(2), second.NoiseBytes(2));  // the same in every run
 }
 
 TEST(AnswerFaults, DropsAndCorruptsByOffsetsOfTheOriginalAnswer) {

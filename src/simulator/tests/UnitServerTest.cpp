@@ -125,6 +125,27 @@ TEST_F(ServedUnit, LateAnswerComesAfterItsDelay) {
   EXPECT_GE(Clock::now() - start, 250ms);
 }
 
+TEST_F(ServedUnit, StatusFaultAnswersTheErrorStatusAsTheUnitWould) {
+  Serve();
+  Arm("status:1-2:41");
+  // A carried memory read gets it with package id 0, a command with the negated id.
+  EXPECT_EQ(Hex(Exchange(kModelRequest, 27)), Hex(ItalkAnswer(0xF3, 0, {0x80, 0x29})));
+  EXPECT_EQ(Hex(Exchange(kLogInfoRequest, 27)), Hex(ItalkAnswer(0x42, -12, {0x80, 0x29})));
+  EXPECT_EQ(Exchange(kModelRequest, kModelAnswer.size()), kModelAnswer);
+}
+
+TEST_F(ServedUnit, NoiseGoesOutBeforeTheAnswerAndInsteadOfAKeptBackOne) {
+  Serve();
+  Arm("noise:1-2:7");
+  Arm("silent:2");
+  const Bytes noisy = Exchange(kModelRequest, 7 + kModelAnswer.size());
+  ASSERT_EQ(noisy.size(), 7 + kModelAnswer.size());
+  EXPECT_EQ(Hex(Bytes(noisy.begin() + 7, noisy.end())), Hex(kModelAnswer));
+  const Bytes noiseOnly = Exchange(kModelRequest, kModelAnswer.size(), 300ms);
+  EXPECT_EQ(noiseOnly.size(), 7u);
+  EXPECT_NE(Bytes(noisy.begin(), noisy.begin() + 7), noiseOnly);  // each answer its own noise
+}
+
 TEST_F(ServedUnit, HangUpCutsTheLineAfterTheGivenBytes) {
   Serve();
   EXPECT_EQ(Exchange(kModelRequest, kModelAnswer.size()), kModelAnswer);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Halvo::Cli {
+
+enum class Command {
+  kHelp,
+  kVersion,
+  kPorts,
+  kInfo,
+  kDownload,
+  kExport,
+  kRoutesList,
+  kRoutesShow,
+  kRoutesPut,
+  kRoutesDelete,
+};
+
+// What the user asked for.
+struct Invocation {
+  Command command = Command::kHelp;
+  std::string port;  // --port: "COMn" or a device path; empty for the usual search
+  bool quiet = false;
+  // export
+  std::vector<std::string> logs;
+  bool all = false;
+  std::filesystem::path outFolder;
+  bool open = false;
+  // routes
+  int route = 0;                    // show, delete: from 1
+  std::filesystem::path routeFile;  // put
+};
+
+struct ParsedCommandLine {
+  std::optional<Invocation> invocation;
+  std::string error;  // why the command line is not understood, when there is no invocation
+};
+
+// Options may stand before or after the command; "--" ends them. Options that do not apply to
+// the command are refused rather than ignored, so that a typing mistake does not pass silently.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace Halvo::Cli

@@ -1,0 +1,227 @@
+#include "cli/GpxRoute.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "cli/XmlReader.h"
+
+namespace Halvo::Cli {
+namespace {
+
+using Path = std::vector<std::string>;
+
+// XML Schema's decimal, as GPX writes degrees: an optional sign, digits, an optional
+// fraction; no exponent, no blanks, no "nan".
+std::optional<double> Decimal(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    digits.remove_prefix(1);
+  }
+  const std::size_t point = digits.find('.');
+  const std::string_view whole = digits.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+  const auto allDigits = [](std::string_view part) {
+    return part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (whole.size() + fraction.size() == 0 || !allDigits(whole) || !allDigits(fraction)) {
+    return std::nullopt;
+  }
+  const std::string_view number = text[0] == '+' ? text.substr(1) : text;
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Runs of blanks and line ends become one space; none at either end.
+std::string Collapsed(std::string_view text) {
+  std::istringstream words{std::string(text)};
+  std::string collapsed;
+  for (std::string word; words >> word;) {
+    collapsed += (collapsed.empty() ? "" : " ") + word;
+  }
+  return collapsed;
+}
+
+class RouteBuilder {
+ public:
+  GpxParse Build(XmlReader& reader) {
+    while (true) {
+      const XmlReader::Item item = reader.Next();
+      switch (item.kind) {
+        case XmlReader::Kind::kStart:
+          if (!Start(item)) {
+            return failure_;
+          }
+          break;
+        case XmlReader::Kind::kEnd:
+          End();
+          break;
+        case XmlReader::Kind::kText:
+          if (name_ != nullptr) {
+            nameText_ += item.text;
+          }
+          break;
+        case XmlReader::Kind::kDone:
+          return Finish();
+        case XmlReader::Kind::kError:
+          Fail(item.line, item.text);
+          return failure_;
+      }
+    }
+  }
+
+ private:
+  bool Start(const XmlReader::Item& item) {
+    path_.push_back(item.name);
+    if (path_.size() == 1 && item.name != "gpx") {
+      return Fail(item.line, "not a GPX file: the root element is <" + item.name + ">");
+    }
+    if (name_ != nullptr) {
+      return Fail(item.line, "<" + item.name + "> inside <name>");
+    }
+    if (path_ == Path{"gpx", "rte"}) {
+      return OpenRoute(item.line);
+    }
+    if (path_ == Path{"gpx", "rte", "rtept"}) {
+      return AddPoint(item);
+    }
+    if (path_ == Path{"gpx", "rte", "name"}) {
+      return OpenName(route_.name, routeNamed_, "<rte>", item.line);
+    }
+    if (path_ == Path{"gpx", "rte", "rtept", "name"}) {
+      return OpenName(route_.points.back().name, pointNamed_, "<rtept>", item.line);
+    }
+    return true;
+  }
+
+  void End() {
+    if (name_ != nullptr) {
+      *name_ = Collapsed(nameText_);
+      name_ = nullptr;
+    }
+    path_.pop_back();
+  }
+
+  bool OpenRoute(int line) {
+    if (routeLine_ != 0) {
+      return Fail(line, "a second <rte>: the file must hold one route");
+    }
+    routeLine_ = line;
+    return true;
+  }
+
+  bool OpenName(std::string& target, bool& named, const char* owner, int line) {
+    if (named) {
+      return Fail(line, std::string("a second <name> in ") + owner);
+    }
+    named = true;
+    name_ = &target;
+    nameText_.clear();
+    return true;
+  }
+
+  bool AddPoint(const XmlReader::Item& item) {
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    bool latitudeGiven = false;
+    bool longitudeGiven = false;
+    for (const auto& [name, value] : item.attributes) {
+      if (name == "lat") {
+        latitudeGiven = true;
+        latitude = Decimal(value);
+      } else if (name == "lon") {
+        longitudeGiven = true;
+        longitude = Decimal(value);
+      }
+    }
+    if (!latitudeGiven || !longitudeGiven) {
+      return Fail(item.line, "<rtept> needs both lat and lon");
+    }
+    if (!latitude || *latitude < -90 || *latitude > 90) {
+      return Fail(item.line, "lat must be decimal degrees from -90 to 90");
+    }
+    if (!longitude || *longitude < -180 || *longitude > 180) {
+      return Fail(item.line, "lon must be decimal degrees from -180 to 180");
+    }
+    route_.points.push_back({{}, *latitude, *longitude});
+    pointNamed_ = false;
+    return true;
+  }
+
+  GpxParse Finish() {
+    if (routeLine_ == 0) {
+      Fail(0, "no <rte> route in the file");
+    } else if (route_.points.empty()) {
+      Fail(routeLine_, "the route has no <rtept> points");
+    } else {
+      return {route_, {}, 0};
+    }
+    return failure_;
+  }
+
+  bool Fail(int line, std::string error) {
+    failure_ = {std::nullopt, std::move(error), line};
+    return false;
+  }
+
+  Path path_;
+  GpxRoute route_;
+  int routeLine_ = 0;  // where <rte> begins; 0 before it
+  bool routeNamed_ = false;
+  bool pointNamed_ = false;
+  std::string* name_ = nullptr;  // the name being read
+  std::string nameText_;
+  GpxParse failure_;
+};
+
+// Up to one byte more than a route file may have, so that a larger one is told apart.
+bool ReadBounded(std::istream& in, std::string& text) {
+  char chunk[65536];
+  while (text.size() <= kMaximumGpxBytes && in.read(chunk, sizeof chunk).gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  return !in.bad();
+}
+
+}  // namespace
+
+GpxParse ParseGpxRoute(std::string_view document) {
+  XmlReader reader(document);
+  return RouteBuilder().Build(reader);
+}
+
+GpxParse ReadGpxRoute(const std::filesystem::path& file) {
+  const bool standardInput = file == "-";
+  const std::string label = standardInput ? "standard input" : file.string();
+  std::string text;
+  std::ifstream stream;
+  if (!standardInput) {
+    stream.open(file, std::ios::binary);
+  }
+  std::istream& in = standardInput ? std::cin : stream;
+  if ((!standardInput && !stream.is_open()) || !ReadBounded(in, text)) {
+    return {std::nullopt, "cannot read " + label + ": " + std::strerror(errno), 0};
+  }
+  if (text.size() > kMaximumGpxBytes) {
+    return {std::nullopt,
+            label + ": too large for a route file (over " + std::to_string(kMaximumGpxBytes >> 20) +
+                " MiB)",
+            0};
+  }
+  GpxParse parse = ParseGpxRoute(text);
+  if (!parse.route) {
+    parse.error =
+        label + (parse.line > 0 ? ":" + std::to_string(parse.line) : "") + ": " + parse.error;
+  }
+  return parse;
+}
+
+}  // namespace Halvo::Cli

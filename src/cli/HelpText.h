@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace Halvo::Cli {
+
+// Where this installation keeps its things, for the help text.
+struct HelpPlaces {
+  std::filesystem::path settingsFile;
+  std::filesystem::path logLibrary;
+};
+
+// The manual page, with the places of this installation filled in.
+std::string HelpText(const HelpPlaces& places);
+
+// "trailmill-cli <version>" and the device library beside it.
+std::string VersionText(const std::string& libraryVersion);
+
+}  // namespace Halvo::Cli

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+namespace Halvo::Cli {
+
+// Where this program finds its device library and shares the program's files. The program
+// folder and the settings file go by the program's name ("trailmill"), so that the command
+// line, the program and the library that either loads use one settings file and one log
+// library.
+struct Installation {
+  std::filesystem::path deviceLibrary;  // libr7.so beside the executable
+  std::filesystem::path logLibrary;     // the folder of the DEVICE<serial> folders
+  std::filesystem::path settingsFile;
+
+  static Installation OfRunningProgram();
+};
+
+}  // namespace Halvo::Cli

@@ -1,0 +1,74 @@
+#include "cli/Program.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "cli/CommandLine.h"
+#include "cli/ExportCommand.h"
+#include "cli/HelpText.h"
+#include "cli/Installation.h"
+#include "cli/Outcome.h"
+#include "cli/PortsCommand.h"
+#include "cli/RoutesCommand.h"
+#include "cli/UnitCommands.h"
+#include "platform/earth/VersionInfo.h"
+#include "platform/serial/PortNames.h"
+
+namespace Halvo::Cli {
+namespace {
+
+std::string LibraryVersion(const std::filesystem::path& library) {
+  const Platform::VersionInfo info(library);
+  return info.HasVersion() ? Platform::VersionText(info, false, true, true, true)
+                           : "not found at " + library.string();
+}
+
+Outcome Dispatch(const Invocation& invocation, const Installation& installation, std::FILE* out) {
+  switch (invocation.command) {
+    case Command::kHelp:
+      std::fputs(HelpText({installation.settingsFile, installation.logLibrary}).c_str(), out);
+      return Outcome::Ok();
+    case Command::kVersion:
+      std::fputs(VersionText(LibraryVersion(installation.deviceLibrary)).c_str(), out);
+      return Outcome::Ok();
+    case Command::kPorts:
+      return ListPorts(Communication::PortNames(installation.settingsFile), out);
+    case Command::kInfo:
+      return ShowUnitInfo(invocation, installation, out);
+    case Command::kDownload:
+      return DownloadLogs(invocation, installation, out);
+    case Command::kExport:
+      return ExportLogs(invocation, installation, out);
+    default:
+      return RunRoutes(invocation, installation, out);
+  }
+}
+
+void Report(std::FILE* err, std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::fprintf(err, "trailmill-cli: %s\n", text.c_str());
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+  const ParsedCommandLine parsed = ParseCommandLine(arguments);
+  if (!parsed.invocation) {
+    Report(err, parsed.error);
+    return ExitStatus::kUsage;
+  }
+  Outcome outcome;
+  try {
+    outcome = Dispatch(*parsed.invocation, Installation::OfRunningProgram(), out);
+  } catch (const std::exception& e) {
+    outcome = Outcome::Fail(ExitStatus::kFailed, e.what());
+  }
+  std::fflush(out);
+  if (!outcome.Succeeded()) {
+    Report(err, outcome.error);
+  }
+  return outcome.status;
+}
+
+}  // namespace Halvo::Cli

@@ -1,0 +1,129 @@
+#include "cli/UnitCommands.h"
+
+#include <filesystem>
+#include <string>
+
+#include "cli/CoreSession.h"
+#include "cli/Interruption.h"
+#include "cli/ProgressView.h"
+#include "cli/UnitLink.h"
+#include "cli/UnitWatch.h"
+#include "core/managers/DeviceManager.h"
+#include "core/managers/LogManager.h"
+#include "platform/serial/PortNames.h"
+#include "storage/DateTime.h"
+#include "storage/OutdoorLog.h"
+
+namespace Halvo::Cli {
+using namespace Outdoor;
+
+namespace {
+
+std::string Plural(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// Runs the core until the watch has reached its goal or given up. The link keeps the library,
+// and the port the user named, open meanwhile.
+Outcome Reach(UnitWatch& watch, const Invocation& invocation, const Installation& installation) {
+  UnitLink link(installation.deviceLibrary);
+  if (Outcome outcome = link.Check(); !outcome.Succeeded()) {
+    return outcome;
+  }
+  const Communication::PortNames names(installation.settingsFile);
+  if (Outcome outcome = link.OpenNamedPort(invocation.port, names); !outcome.Succeeded()) {
+    return outcome;
+  }
+  Interruption interruption;
+  CoreSession session(installation.logLibrary);
+  if (!session.Run([&] { return watch.Finished(); }, [&] { return interruption.Raised(); })) {
+    return Outcome::Fail(ExitStatus::kInterrupted,
+                         "interrupted: " + Plural(static_cast<std::size_t>(watch.Stored()), "log") +
+                             " stored; the others are downloaded next time");
+  }
+  if (watch.Current() == UnitWatch::State::kNoFolder) {
+    return Outcome::Fail(ExitStatus::kFailed,
+                         "could not create the unit's folder " +
+                             (installation.logLibrary / ("DEVICE" + watch.Serial())).string());
+  }
+  if (watch.Current() != UnitWatch::State::kGaveUp) {
+    return Outcome::Ok();
+  }
+  if (!watch.Found()) {
+    return Outcome::Fail(ExitStatus::kNoUnit, "no unit found: the search gave up after " +
+                                                  std::to_string(DeviceManager::kMaximumAttempts) +
+                                                  " attempts");
+  }
+  return Outcome::Fail(
+      ExitStatus::kNoUnit,
+      "the unit was lost: " + Plural(static_cast<std::size_t>(watch.Stored()), "log") +
+          " stored; download again to fetch the rest");
+}
+
+void PrintLogRow(std::FILE* out, OutdoorLog& log) {
+  const int status = log.LogStatus().Get();
+  const std::string name = std::filesystem::path(log.LogFileName().Text()).stem().string();
+  std::fprintf(out, "%-14s %-22s %8s %10.2f km %7zu  %-6s %s\n", name.c_str(),
+               log.LogName().Text().c_str(), DurationText(log.Duration().Get()).c_str(),
+               log.Distance().Get() / 1000.0, log.Samples().Get().size(),
+               status != LogStatusValue::kHeaderOnly ? "yes" : "no",
+               status == LogStatusValue::kExported ? "yes" : "no");
+}
+
+// The logs on the unit in start order, and a word about the stored ones it no longer has.
+void PrintLogs(std::FILE* out) {
+  const LogMapType logs = LogManager::Instance().Logs();
+  std::size_t onUnit = 0;
+  std::fprintf(out, "%-14s %-22s %8s %13s %7s  %-6s %s\n", "LOG", "START", "DURATION", "DISTANCE",
+               "POINTS", "STORED", "EXPORTED");
+  for (const auto& [start, log] : logs) {
+    if (log->Ignore().Get() == 0) {
+      PrintLogRow(out, *log);
+      ++onUnit;
+    }
+  }
+  std::fprintf(out, "%s on the unit.\n", Plural(onUnit, "log").c_str());
+  if (logs.size() > onUnit) {
+    std::fprintf(out, "%s more in the log library no longer on the unit.\n",
+                 Plural(logs.size() - onUnit, "log").c_str());
+  }
+}
+
+}  // namespace
+
+Outcome ShowUnitInfo(const Invocation& invocation, const Installation& installation,
+                     std::FILE* out) {
+  // The listing is for scripts as well: steps only on a terminal.
+  const ProgressView::Style style = ProgressView::StyleFor(out, invocation.quiet);
+  ProgressView view(out, style == ProgressView::Style::kBar ? style : ProgressView::Style::kQuiet);
+  UnitWatch watch(UnitWatch::Goal::kList, view);
+  Outcome outcome = Reach(watch, invocation, installation);
+  view.Finish();
+  if (!outcome.Succeeded()) {
+    return outcome;
+  }
+  std::fprintf(out, "Unit: serial %s, model %d\n", watch.Serial().c_str(), watch.Model());
+  std::fprintf(out, "Log library: %s\n", LogManager::Instance().Folder().c_str());
+  PrintLogs(out);
+  return outcome;
+}
+
+Outcome DownloadLogs(const Invocation& invocation, const Installation& installation,
+                     std::FILE* out) {
+  ProgressView view(out, ProgressView::StyleFor(out, invocation.quiet));
+  UnitWatch watch(UnitWatch::Goal::kDownload, view);
+  Outcome outcome = Reach(watch, invocation, installation);
+  if (!outcome.Succeeded()) {
+    return outcome;
+  }
+  const LogManager& logs = LogManager::Instance();
+  view.Line(watch.Stored() == 0
+                ? "Nothing to download: every log of unit " + watch.Serial() + " (" +
+                      Plural(static_cast<std::size_t>(logs.DeviceLogCount()), "log") +
+                      ") is stored in " + logs.Folder()
+                : "Downloaded " + Plural(static_cast<std::size_t>(watch.Stored()), "log") +
+                      " into " + logs.Folder());
+  return outcome;
+}
+
+}  // namespace Halvo::Cli

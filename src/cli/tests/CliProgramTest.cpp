@@ -1,0 +1,409 @@
+// The built trailmill-cli against the simulated unit, in a program folder of its own (a copy
+// of the program and of the device library, as an installation beside trailmill has them),
+// next to the application core run here as the desktop program runs it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/tests/CliRun.h"
+#include "core/events/Events.h"
+#include "core/managers/AppManager.h"
+#include "core/managers/DeviceManager.h"
+#include "core/managers/LogManager.h"
+#include "export/KmlWriter.h"
+#include "platform/ProgramPaths.h"
+#include "platform/SettingsFile.h"
+#include "simulator/testing/SimProcess.h"
+#include "storage/OutdoorLog.h"
+#include "toolkit/FunctorMgr.h"
+#include "toolkit/testing/ReceiverQueue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Halvo::Testing::CliRun;
+using Halvo::Testing::SimProcess;
+using namespace Halvo::Outdoor;
+
+constexpr int kSimPort = 200;
+constexpr std::size_t kSampleLogs = 6;
+constexpr const char* kSampleSerial = "05180099";
+
+fs::path BinFolder() {
+  return Halvo::Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
+}
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Names and contents of the files of a folder.
+std::map<std::string, std::string> FilesIn(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    files[entry.path().filename().string()] = Contents(entry.path());
+  }
+  return files;
+}
+
+std::vector<fs::path> WithExtension(const fs::path& folder, const std::string& extension) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().extension() == extension) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+int LineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// How the desktop program names a track: the regional short date and short time.
+RegionalDateTime ProgramTrackNames() {
+  return {[](const Halvo::SwToolkit::time_type& t) {
+            return QLocale::system()
+                .toString(QDate(t.year, t.month, t.day), QLocale::ShortFormat)
+                .toStdString();
+          },
+          [](const Halvo::SwToolkit::time_type& t) {
+            return QLocale::system()
+                .toString(QTime(t.hour, t.minute, t.second), QLocale::ShortFormat)
+                .toStdString();
+          }};
+}
+
+class CliProgramTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // A regional format unlike the C locale's, for the program here and every run.
+    ::setenv("LC_ALL", "de_CH.UTF-8", 1);
+    ::unsetenv("LANG");
+    Home() = fs::path(::testing::TempDir()) / ("trailmill-cli-" + std::to_string(::getpid()));
+    fs::remove_all(Home());
+    fs::create_directories(Home());
+    fs::copy_file(BinFolder() / "trailmill-cli", Home() / "trailmill-cli");
+    fs::copy_file(fs::canonical(BinFolder() / "libr7.so"), Home() / "libr7.so");
+  }
+
+  static void TearDownTestSuite() { fs::remove_all(Home()); }
+
+  void SetUp() override {
+    for (const auto& entry : fs::directory_iterator(Home())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "trailmill-cli" && name != "libr7.so") {
+        fs::remove_all(entry.path());
+      }
+    }
+  }
+
+  static fs::path& Home() {
+    static fs::path home;
+    return home;
+  }
+  static fs::path UnitFolder() { return Home() / (std::string("DEVICE") + kSampleSerial); }
+  static Halvo::Platform::SettingsFile Settings() {
+    return Halvo::Platform::SettingsFile(Home() / "trailmill.ini");
+  }
+
+  // A simulated unit, named COM200 in the settings; forced unless the run names its port.
+  static std::unique_ptr<SimProcess> StartUnit(bool forced,
+                                               std::vector<std::string> arguments = {}) {
+    auto sim = std::make_unique<SimProcess>(BinFolder() / "r7sim", arguments);
+    EXPECT_FALSE(sim->DevicePath().empty()) << "r7sim did not start";
+    Settings().WriteString("Port Names", "COM" + std::to_string(kSimPort), sim->DevicePath());
+    if (forced) {
+      Settings().WriteInteger("Port Settings", "ForcePortNr", kSimPort);
+    }
+    return sim;
+  }
+
+  static CliRun::Result Run(const std::vector<std::string>& arguments, bool terminal = false) {
+    CliRun run(Home() / "trailmill-cli", arguments, Home(), terminal);
+    return run.Finish(120s);
+  }
+
+  // The run succeeded and said nothing on standard error.
+  static CliRun::Result RunOk(const std::vector<std::string>& arguments) {
+    CliRun::Result result = Run(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    return result;
+  }
+};
+
+TEST_F(CliProgramTest, InfoListsTheLogsAgainstTheLibraryAndLeavesItAsItWas) {
+  auto sim = StartUnit(true);
+  const auto result = RunOk({"info"});
+  EXPECT_NE(result.out.find("Unit: serial 05180099, model 93\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("090516071204   16.05.09 07:12:04         00:43       3.31 km     520  "
+                            "no     no\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("6 logs on the unit.\n"), std::string::npos);
+  // The listing downloaded nothing, and the logs it matched were put away again.
+  EXPECT_TRUE(WithExtension(UnitFolder(), ".dat").empty());
+  // The device library found the unit through the program's settings file.
+  EXPECT_EQ(Settings().ReadInteger("Port Settings", "LastGoodPort", -1), kSimPort);
+  EXPECT_FALSE(fs::exists(Home() / "trailmill-cli.ini"));
+
+  // Once downloaded, the logs show as stored.
+  RunOk({"download", "--quiet"});
+  const auto again = RunOk({"info"});
+  EXPECT_NE(again.out.find("    520  yes    no\n"), std::string::npos) << again.out;
+}
+
+// The desktop program's core, here in this process with a queue for its window, stores the
+// sample unit's logs in a folder of its own.
+std::map<std::string, std::string> FilesTheProgramWrites(const fs::path& root) {
+  Halvo::Testing::ReceiverQueue window;
+  Halvo::SwToolkit::FunctorMgr::Instance().SetReceiver(&window,
+                                                       Halvo::SwToolkit::FunctorMgr::kMessage);
+  AppManager::Instance();
+  LogManager::Instance().SetRootFolder(root);
+  DeviceManager::Instance();
+  SimProcess sim(BinFolder() / "r7sim", {});
+  Halvo::Platform::SettingsFile settings(
+      Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile());
+  settings.WriteString("Port Names", "COM" + std::to_string(kSimPort), sim.DevicePath());
+  settings.WriteInteger("Port Settings", "ForcePortNr", kSimPort);
+
+  int ready = 0;
+  struct ReadyCount {
+    int& count;
+    void OnReady(const ev_DeviceReadyEvent&) { ++count; }
+  } counter{ready};
+  Halvo::SwToolkit::TValueEventObserverProxy<ReadyCount, ev_DeviceReadyEvent> observer(
+      &counter, &ReadyCount::OnReady);
+  AppManager::Instance().Connect();
+  EXPECT_TRUE(window.RunUntil([&] { return ready > 0; }, 60s)) << "the program never got ready";
+  for (int i = 0; i < 50 && !(DeviceManager::Instance().Idle() && window.Pending() == 0); ++i) {
+    window.RunUntil([] { return false; }, 100ms);
+  }
+  LogManager::Instance().clear();  // saves and lets go of the logs
+  return FilesIn(root / (std::string("DEVICE") + kSampleSerial));
+}
+
+TEST_F(CliProgramTest, DownloadStoresTheFilesTheProgramStores) {
+  auto sim = StartUnit(true);
+  const auto result = RunOk({"download"});
+  // Not a terminal: plain lines, no bar.
+  EXPECT_EQ(result.out.find('\r'), std::string::npos);
+  EXPECT_NE(result.out.find("Downloading: 11.07.09 05:31:45\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Stored 090711053145.dat: 11.07.09 05:31:45, 4000 points\n"),
+            std::string::npos);
+  EXPECT_NE(result.out.find("Downloaded 6 logs into " + UnitFolder().string() + "/\n"),
+            std::string::npos)
+      << result.out;
+
+  // The files name their own path: the program writes its files in the same place.
+  const auto cli = FilesIn(UnitFolder());
+  fs::remove_all(UnitFolder());
+  const auto program = FilesTheProgramWrites(Home());
+  ASSERT_EQ(program.size(), 2 * kSampleLogs);  // each log with its preview
+  ASSERT_EQ(cli.size(), program.size());
+  for (const auto& [name, contents] : program) {
+    ASSERT_TRUE(cli.count(name)) << name;
+    EXPECT_TRUE(cli.at(name) == contents) << name << " differs from the program's";
+  }
+
+  // The program (and this) then sees every log as downloaded.
+  const auto again = RunOk({"download"});
+  EXPECT_NE(again.out.find("Nothing to download: every log of unit 05180099 (6 logs) is stored"),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(FilesIn(UnitFolder()), cli);
+}
+
+TEST_F(CliProgramTest, DownloadOnATerminalShowsAProgressBar) {
+  auto sim = StartUnit(true);
+  const auto result = Run({"download"}, true);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\r\033[K[##############################] 100%"), std::string::npos);
+  EXPECT_NE(result.out.find("Downloaded 6 logs"), std::string::npos);
+}
+
+TEST_F(CliProgramTest, ExportWritesTheProgramsKmlAndMarksTheLogsExported) {
+  auto sim = StartUnit(true);
+  RunOk({"download", "-q"});
+  const auto result = RunOk({"export"});
+  EXPECT_EQ(LineCount(result.out), static_cast<int>(kSampleLogs)) << result.out;
+  const auto containers = WithExtension(UnitFolder(), ".dat");
+  ASSERT_EQ(containers.size(), kSampleLogs);
+  for (const fs::path& container : containers) {
+    OutdoorLog log(container.string());
+    EXPECT_EQ(log.LogStatus().Get(), LogStatusValue::kExported) << container;
+    const std::string expected =
+        KmlDocument(TrackName(log.StartTime().Get(), ProgramTrackNames()), log.Samples().Get());
+    EXPECT_TRUE(Contents(KmlPathFor(container)) == expected) << container;
+  }
+  EXPECT_NE(Contents(UnitFolder() / "090516071204.kml").find("<name>16.05.09 07:12</name>"),
+            std::string::npos);
+
+  // Nothing new to export; --all writes them again, and copies them where asked.
+  EXPECT_NE(RunOk({"export"}).out.find("Nothing to export"), std::string::npos);
+  const fs::path out = Home() / "tracks";
+  RunOk({"export", "--all", "--out", out.string(), "-q"});
+  EXPECT_EQ(WithExtension(out, ".kml").size(), kSampleLogs);
+  EXPECT_EQ(Contents(out / "090711053145.kml"), Contents(UnitFolder() / "090711053145.kml"));
+  EXPECT_NE(RunOk({"info"}).out.find("    520  yes    yes\n"), std::string::npos);
+}
+
+TEST_F(CliProgramTest, ExportOfOneLogByNameOrPathLeavesTheOthers) {
+  auto sim = StartUnit(true);
+  RunOk({"download", "-q"});
+  RunOk({"export", "090516071204", (UnitFolder() / "090606080510.dat").string()});
+  for (const fs::path& container : WithExtension(UnitFolder(), ".dat")) {
+    const bool chosen = container.stem() == "090516071204" || container.stem() == "090606080510";
+    EXPECT_EQ(OutdoorLog(container.string()).LogStatus().Get(),
+              chosen ? LogStatusValue::kExported : LogStatusValue::kDownloaded)
+        << container;
+    EXPECT_EQ(fs::exists(KmlPathFor(container)), chosen) << container;
+  }
+}
+
+TEST_F(CliProgramTest, RoutePutThenShowReadsBackItsNamesAndCoordinates) {
+  auto sim = StartUnit(false);
+  const std::string port = "COM" + std::to_string(kSimPort);
+  const auto before = RunOk({"--port", port, "routes", "list"});
+  ASSERT_EQ(LineCount(before.out), 3) << before.out;  // the heading and the sample's two routes
+
+  const fs::path gpx = Home() / "ridge.gpx";
+  std::ofstream(gpx) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+  <rte><name>Ridge walk</name>
+    <rtept lat="46.5584000" lon="7.9790000"><name>Kleine Scheidegg</name></rtept>
+    <rtept lat="46.5771234" lon="8.0052345"><name>Eigergletscher</name></rtept>
+    <rtept lat="-0.0000001" lon="-179.9999999"><name>Far away 2</name></rtept>
+  </rte>
+</gpx>
+)";
+  // The port as its device path this time.
+  const auto put = RunOk(
+      {"routes", "put", gpx.string(), "--port", Settings().ReadString("Port Names", port, "")});
+  EXPECT_EQ(put.out, "Route \"Ridge walk\" with 3 waypoints written to the unit.\n");
+
+  const auto list = RunOk({"-p", port, "routes", "list"});
+  EXPECT_NE(list.out.find("3      3      Ridge walk\n"), std::string::npos) << list.out;
+  const auto show = RunOk({"-p", port, "routes", "show", "3"});
+  EXPECT_EQ(show.out,
+            "Route 3: Ridge walk, 3 waypoints\n"
+            "POINT  LATITUDE     LONGITUDE     NAME\n"
+            "1      46.5584000   7.9790000     Kleine Scheidegg\n"
+            "2      46.5771234   8.0052345     Eigergletscher\n"
+            "3      -0.0000001   -179.9999999  Far away 2\n");
+
+  EXPECT_EQ(RunOk({"-p", port, "routes", "delete", "3"}).out, "Route 3 deleted.\n");
+  EXPECT_EQ(RunOk({"-p", port, "routes", "list"}).out, before.out);
+}
+
+TEST_F(CliProgramTest, FailuresEndWithTheirStatusAndOneLine) {
+  const fs::path longRoute = Home() / "long.gpx";
+  {
+    std::ofstream gpx(longRoute);
+    gpx << "<gpx><rte>";
+    for (int i = 0; i < 51; ++i) {
+      gpx << "<rtept lat=\"1\" lon=\"" << i << "\"/>";
+    }
+    gpx << "</rte></gpx>";
+  }
+  std::ofstream(Home() / "bad.gpx") << "<gpx>\n<rte>\n<rtept lat=\"100\" lon=\"0\"/>\n</rte></gpx>";
+  // No unit behind the forced port: every search fails at once.
+  Settings().WriteString("Port Names", "COM" + std::to_string(kSimPort), "/dev/nonexistent-r7");
+  Settings().WriteInteger("Port Settings", "ForcePortNr", kSimPort);
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string error;
+  } cases[] = {
+      {{"info"}, 3, "no unit found: the search gave up after 10 attempts"},
+      {{"routes", "list"}, 3, "no unit found on any serial port"},
+      {{"--port", "/dev/nonexistent-r7", "download"},
+       3,
+       "no such port: COM200 (/dev/nonexistent-r7)"},
+      {{"--port", "/dev/nonexistent-r8", "download"}, 3, "no such port: /dev/nonexistent-r8"},
+      {{"--port", "COM200", "info"}, 3, "no such port: COM200 (/dev/nonexistent-r7)"},
+      {{"--port", "COM999", "info"}, 3, "COM999 names no device node on this computer"},
+      {{"--port", "/dev/null", "info"},
+       3,
+       "/dev/null has no COM number: name it in section [Port Names] of " +
+           (Home() / "trailmill.ini").string() + " (for example COM200=/dev/null)"},
+      {{"--port", "ttyUSB0", "info"}, 2, "--port wants COMn or a device path, not \"ttyUSB0\""},
+      {{"routes", "put", "bad.gpx"}, 1, "bad.gpx:3: lat must be decimal degrees from -90 to 90"},
+      {{"routes", "put", "long.gpx"},
+       1,
+       "long.gpx: the route has 51 points; the unit takes at most 50 per route"},
+      {{"routes", "put", "none.gpx"}, 1, "cannot read none.gpx: No such file or directory"},
+      {{"export", "090516071204"},
+       1,
+       "no log \"090516071204\" in the log library " + Home().string()},
+      {{"download", "now"}, 2, "unexpected argument \"now\""},
+  };
+  for (const auto& c : cases) {
+    const auto result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.error;
+    EXPECT_EQ(result.err, "trailmill-cli: " + c.error + "\n");
+    EXPECT_EQ(result.out, "") << c.error;
+  }
+}
+
+TEST_F(CliProgramTest, AUnitFolderThatCannotBeMadeIsAFailureNotAWait) {
+  auto sim = StartUnit(true);
+  std::ofstream(UnitFolder()) << "a file where the unit's folder belongs";
+  const auto result = Run({"download"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "trailmill-cli: could not create the unit's folder " + UnitFolder().string() + "\n");
+}
+
+TEST_F(CliProgramTest, WithoutItsDeviceLibraryNothingStarts) {
+  const fs::path bare = Home() / "bare";
+  fs::create_directories(bare);
+  fs::copy_file(Home() / "trailmill-cli", bare / "trailmill-cli");
+  CliRun run(bare / "trailmill-cli", {"download"}, bare);
+  const auto result = run.Finish(60s);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.rfind("trailmill-cli: The device library could not be loaded: ", 0), 0u)
+      << result.err;
+  EXPECT_EQ(LineCount(result.err), 1);
+}
+
+TEST_F(CliProgramTest, InterruptedDownloadKeepsWhatWasStoredAndNoHalfLog) {
+  // At 9600 baud the larger logs take seconds: time enough to interrupt one.
+  auto sim = StartUnit(true, {"--baud", "9600"});
+  CliRun run(Home() / "trailmill-cli", {"download"}, Home());
+  ASSERT_TRUE(run.WaitForOutput("Stored 090516071204.dat", 120s));
+  ASSERT_TRUE(run.WaitForOutput("Downloading: 19.05.09", 60s));
+  run.Signal(SIGINT);
+  const auto result = run.Finish(300s);
+  EXPECT_EQ(result.status, 130);
+  EXPECT_EQ(LineCount(result.err), 1);
+  EXPECT_EQ(result.err.rfind("trailmill-cli: interrupted: ", 0), 0u) << result.err;
+  // What was stored stays; the log cut short is not left half-made.
+  for (const fs::path& container : WithExtension(UnitFolder(), ".dat")) {
+    EXPECT_NE(OutdoorLog(container.string()).LogStatus().Get(), LogStatusValue::kHeaderOnly)
+        << container;
+  }
+  EXPECT_TRUE(fs::exists(UnitFolder() / "090516071204.dat"));
+}
+
+}  // namespace

@@ -28,11 +28,16 @@ class TMemberFunctor : public FunctorAbs {
   void SetArguments(A... args) { args_ = std::make_tuple(std::move(args)...); }
   const std::tuple<A...>& Arguments() const { return args_; }
 
-  void Execute() override {
-    std::apply([this](const A&... a) { (target_->*method_)(a...); }, args_);
-  }
+  void Execute() override { Call(std::index_sequence_for<A...>{}); }
 
  private:
+  // Unpacked by index rather than through std::apply and a lambda: GCC 12 with the address
+  // and undefined-behaviour sanitizers miscompiles that lambda when there are no arguments.
+  template <std::size_t... I>
+  void Call(std::index_sequence<I...>) {
+    (target_->*method_)(std::get<I>(args_)...);
+  }
+
   T* target_;
   Method method_;
   std::tuple<A...> args_;

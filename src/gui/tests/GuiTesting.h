@@ -1,7 +1,5 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "core/preview/TrackPreview.h"
+#include "platform/earth/testing/FakeTree.h"
 #include "storage/OutdoorLog.h"
 
 // Helpers shared by the user-interface tests.
@@ -45,20 +44,12 @@ inline void DoubleClick(QWidget* on, QPoint at) {
 // A folder of its own for one test, removed afterwards.
 class TempFolder {
  public:
-  explicit TempFolder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  explicit TempFolder(const std::string& name) : tree_(name) {}
+  const std::filesystem::path& Path() const { return tree_.Root(); }
+  std::string File(const std::string& name) const { return (Path() / name).string(); }
 
  private:
-  std::filesystem::path path_;
+  FakeTree tree_;
 };
 
 // A stored log as the log library leaves it, optionally with its preview image.

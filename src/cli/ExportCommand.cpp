@@ -64,8 +64,8 @@ Outcome Named(const std::vector<std::string>& names, const LogLibrary& library,
   return Outcome::Ok();
 }
 
-// Every downloaded log, or those not exported yet.
-std::vector<fs::path> Unexported(const LogLibrary& library, bool all) {
+// The downloaded logs not exported yet, or with all every downloaded log.
+std::vector<fs::path> Downloaded(const LogLibrary& library, bool all) {
   std::vector<fs::path> chosen;
   for (const fs::path& container : library.Containers()) {
     const int status = StatusOf(container);
@@ -133,7 +133,7 @@ Outcome ExportLogs(const Invocation& invocation, const Installation& installatio
   const LogLibrary library(installation.logLibrary);
   std::vector<fs::path> chosen;
   if (invocation.logs.empty()) {
-    chosen = Unexported(library, invocation.all);
+    chosen = Downloaded(library, invocation.all);
   } else if (Outcome outcome = Named(invocation.logs, library, chosen); !outcome.Succeeded()) {
     return outcome;
   }

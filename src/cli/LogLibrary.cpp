@@ -46,7 +46,7 @@ fs::path LogLibrary::Find(const std::string& log, std::string& error) const {
   std::error_code ec;
   if (fs::path(log).extension() == ".dat") {
     if (fs::is_regular_file(log, ec)) {
-      return fs::absolute(log, ec);
+      return fs::weakly_canonical(fs::absolute(log, ec), ec);
     }
     error = "no such log file: " + log;
     return {};

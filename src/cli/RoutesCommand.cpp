@@ -11,7 +11,6 @@
 #include "cli/UnitLink.h"
 #include "device/commands/RouteRecords.h"
 #include "device/library/r7.h"
-#include "platform/serial/PortNames.h"
 
 namespace Halvo::Cli {
 namespace {
@@ -180,12 +179,8 @@ Outcome RunRoutes(const Invocation& invocation, const Installation& installation
       return outcome;
     }
   }
-  UnitLink link(installation.deviceLibrary);
-  if (Outcome outcome = link.Check(); !outcome.Succeeded()) {
-    return outcome;
-  }
-  const Communication::PortNames names(installation.settingsFile);
-  if (Outcome outcome = link.Connect(invocation.port, names); !outcome.Succeeded()) {
+  UnitLink link(installation);
+  if (Outcome outcome = link.Open(invocation.port, true); !outcome.Succeeded()) {
     return outcome;
   }
   OpenPort open(link.Library());

@@ -10,7 +10,6 @@
 #include "cli/UnitWatch.h"
 #include "core/managers/DeviceManager.h"
 #include "core/managers/LogManager.h"
-#include "platform/serial/PortNames.h"
 #include "storage/DateTime.h"
 #include "storage/OutdoorLog.h"
 
@@ -23,31 +22,20 @@ std::string Plural(std::size_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// Runs the core until the watch has reached its goal or given up. The link keeps the library,
-// and the port the user named, open meanwhile.
-Outcome Reach(UnitWatch& watch, const Invocation& invocation, const Installation& installation) {
-  UnitLink link(installation.deviceLibrary);
-  if (Outcome outcome = link.Check(); !outcome.Succeeded()) {
-    return outcome;
-  }
-  const Communication::PortNames names(installation.settingsFile);
-  if (Outcome outcome = link.OpenNamedPort(invocation.port, names); !outcome.Succeeded()) {
-    return outcome;
-  }
-  Interruption interruption;
-  CoreSession session(installation.logLibrary);
-  if (!session.Run([&] { return watch.Finished(); }, [&] { return interruption.Raised(); })) {
-    return Outcome::Fail(ExitStatus::kInterrupted,
-                         "interrupted: " + Plural(static_cast<std::size_t>(watch.Stored()), "log") +
-                             " stored; the others are downloaded next time");
+// How a run that did not reach its goal ended, for the user.
+Outcome NotReached(const UnitWatch& watch, bool interrupted, const Installation& installation,
+                   bool download) {
+  const std::string stored =
+      download ? ": " + Plural(static_cast<std::size_t>(watch.Stored()), "log") + " stored" : "";
+  if (interrupted) {
+    return Outcome::Fail(
+        ExitStatus::kInterrupted,
+        "interrupted" + stored + (download ? "; the others are downloaded next time" : ""));
   }
   if (watch.Current() == UnitWatch::State::kNoFolder) {
     return Outcome::Fail(ExitStatus::kFailed,
                          "could not create the unit's folder " +
                              (installation.logLibrary / ("DEVICE" + watch.Serial())).string());
-  }
-  if (watch.Current() != UnitWatch::State::kGaveUp) {
-    return Outcome::Ok();
   }
   if (!watch.Found()) {
     return Outcome::Fail(ExitStatus::kNoUnit, "no unit found: the search gave up after " +
@@ -56,8 +44,25 @@ Outcome Reach(UnitWatch& watch, const Invocation& invocation, const Installation
   }
   return Outcome::Fail(
       ExitStatus::kNoUnit,
-      "the unit was lost: " + Plural(static_cast<std::size_t>(watch.Stored()), "log") +
-          " stored; download again to fetch the rest");
+      "the unit was lost" + stored + (download ? "; download again to fetch the rest" : ""));
+}
+
+// Runs the core until the watch has reached its goal or given up. The link keeps the library,
+// and the port the user named, open meanwhile.
+Outcome Reach(UnitWatch& watch, const Invocation& invocation, const Installation& installation) {
+  UnitLink link(installation);
+  if (Outcome outcome = link.Open(invocation.port, false); !outcome.Succeeded()) {
+    return outcome;
+  }
+  Interruption interruption;
+  CoreSession session(installation.logLibrary);
+  const bool finished =
+      session.Run([&] { return watch.Finished(); }, [&] { return interruption.Raised(); });
+  const UnitWatch::State state = watch.Current();
+  if (finished && (state == UnitWatch::State::kListed || state == UnitWatch::State::kReady)) {
+    return Outcome::Ok();
+  }
+  return NotReached(watch, !finished, installation, invocation.command == Command::kDownload);
 }
 
 void PrintLogRow(std::FILE* out, OutdoorLog& log) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 
+#include "cli/Installation.h"
 #include "cli/Outcome.h"
 #include "core/managers/DeviceLibrary.h"
 #include "platform/serial/PortNames.h"
@@ -15,21 +15,21 @@ namespace Halvo::Cli {
 // with the port it opened.
 class UnitLink {
  public:
-  explicit UnitLink(const std::filesystem::path& library);
+  explicit UnitLink(const Installation& installation);
 
-  // The library loads and has every function; otherwise the failure says what is wrong.
-  Outcome Check();
-  // With a port named: that port is checked and searched alone, and stays open for the
-  // calls that follow (the library's search keeps a port where the unit answers). Without
-  // one, nothing happens here: the search goes as the program's does.
-  Outcome OpenNamedPort(const std::string& port, const Communication::PortNames& names);
-  // One search on all ports as the library does it, unless a named port is open already.
-  Outcome Connect(const std::string& port, const Communication::PortNames& names);
+  // The library must load and have every function. A port the user named is checked and
+  // searched alone, and stays open for the calls that follow (the library's search keeps a
+  // port where the unit answers). Without one, searchNow runs one search on all ports as the
+  // library does it; otherwise the search is left to the device manager.
+  Outcome Open(const std::string& port, bool searchNow);
 
   Outdoor::DeviceLibrary& Library() { return library_; }
 
  private:
+  Outcome OpenNamedPort(const std::string& port);
+
   Outdoor::DeviceLibrary library_;
+  Communication::PortNames names_;
 };
 
 }  // namespace Halvo::Cli

@@ -388,8 +388,8 @@ TEST_F(CliProgramTest, WithoutItsDeviceLibraryNothingStarts) {
 }
 
 TEST_F(CliProgramTest, InterruptedDownloadKeepsWhatWasStoredAndNoHalfLog) {
-  // At 9600 baud the larger logs take seconds: time enough to interrupt one.
-  auto sim = StartUnit(true, {"--baud", "9600"});
+  // At 38400 baud a log takes seconds: time enough to interrupt one.
+  auto sim = StartUnit(true, {"--baud", "38400"});
   CliRun run(Home() / "trailmill-cli", {"download"}, Home());
   ASSERT_TRUE(run.WaitForOutput("Stored 090516071204.dat", 120s));
   ASSERT_TRUE(run.WaitForOutput("Downloading: 19.05.09", 60s));

@@ -74,6 +74,10 @@ void TfrmPathwickMain::SetUpWindow() {
   const std::string version =
       Platform::VersionText(Platform::VersionInfo(), false, true, true, true);
   setWindowTitle(QString::fromStdString("Halvo Trailmill " + version));
+  // A fixed frame with the system menu and a minimise box, no maximise.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   Fill(this, FromWindowsColour(kColour));
   Fill(ui_.Panel1, Qt::white);
   lblPortHint_ = new QLabel(ui_.Status);

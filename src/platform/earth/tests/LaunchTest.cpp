@@ -31,14 +31,15 @@ std::string WaitForFile(const std::filesystem::path& path) {
 }
 
 // Records its arguments, one a line, and the descriptors it holds from 3 to 9 (the shell
-// keeps its script open on a higher one).
+// keeps its script open on a higher one). The descriptors are listed by a glob, not a
+// pipeline: while a pipeline starts, the shell itself briefly holds its pipe's ends.
 std::string Recorder(const std::filesystem::path& out) {
   return "PATH=/usr/bin:/bin\n"
          "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
          out.string() +
          "'; done\n"
-         "ls /proc/$$/fd | grep -x '[3-9]' | sed 's/^/fd /' >> '" +
-         out.string() + "'\n touch '" + out.string() + ".done'\n";
+         "for f in /proc/$$/fd/[3-9]; do [ -e \"$f\" ] && echo \"fd ${f##*/}\" >> '" +
+         out.string() + "'; done\n touch '" + out.string() + ".done'\n";
 }
 
 class LaunchTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,12 @@ namespace Halvo::Simulator::Testing {
 
 PtyClient::PtyClient(const std::string& path)
     : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+  // Held exclusively, as a serial program holds its port: a device search of another test
+  // running at the same time (one whose settings still name this pseudo-terminal from an
+  // earlier run) finds it busy instead of talking into our exchange.
+  if (fd_ >= 0) {
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+  }
   termios tio{};
   if (fd_ >= 0 && ::tcgetattr(fd_, &tio) == 0) {
     ::cfmakeraw(&tio);

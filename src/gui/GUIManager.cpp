@@ -69,11 +69,7 @@ GUIManager::GUIManager()
       removeObserver_(this, &GUIManager::OnRemoveFromGrid),
       clearObserver_(this, &GUIManager::OnClearUserMessages),
       foundObserver_(this, &GUIManager::OnDeviceFound),
-      messages_([this](const std::string& text) {
-        if (messageLabel_ != nullptr) {
-          messageLabel_->setText(QString::fromStdString(text));
-        }
-      }),
+      messages_([this](const std::string& text) { ShowMessage(text); }),
       earthStatus_([] { return GoogleManager::Instance().Status(); }),
       permissionHint_(CurrentPermissionHint) {}
 
@@ -355,6 +351,17 @@ void GUIManager::SetGridLook(unsigned windowsColour, int statusTextId) {
   palette.setColor(QPalette::Base, FromWindowsColour(windowsColour));
   grid_->setPalette(palette);
   SetGridStatus(LoadStr(statusTextId));
+}
+
+void GUIManager::ShowMessage(const std::string& text) {
+  if (messageLabel_ == nullptr) {
+    return;
+  }
+  // The status line keeps its width: a longer message is cut off there (the layout does
+  // not give way to it) and shown whole as the label's hint.
+  const QString message = QString::fromStdString(text);
+  messageLabel_->setText(message);
+  messageLabel_->setToolTip(message);
 }
 
 void GUIManager::SetGridStatus(const std::string& text) {

@@ -95,6 +95,7 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   void FocusTopRow();
   void ScrollTopIntoView();
   void SetGridLook(unsigned windowsColour, int statusTextId);
+  void ShowMessage(const std::string& text);
   void SetGridStatus(const std::string& text);
   void ShowSourceFrame(bool device);
   void SyncMessagePanel();

@@ -285,6 +285,11 @@ TEST_F(GUIManagerTest, ProgressAndMessagesReachTheirControls) {
   ev_ClearUserMessages clear(ClearUserMessagesData{});
   Testing::Spin(1100);
   EXPECT_EQ(message_->text(), "third");
+
+  // A message is whole in the label's hint too, for when it does not fit.
+  RaiseUserMessage(10, "fourth");
+  ASSERT_TRUE(WaitFor([this] { return message_->text() == "fourth"; }));
+  EXPECT_EQ(message_->toolTip(), "fourth");
 }
 
 TEST_F(GUIManagerTest, WithoutGoogleEarthNoExportAndADoubleClickOpensTheDownloadPage) {

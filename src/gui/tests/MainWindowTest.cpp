@@ -100,7 +100,16 @@ TEST_F(MainWindowTest, AFirstStartWithoutSettingsStaysOnTopAndSaysSo) {
   EXPECT_FALSE(window->NoConnFrame()->isHidden());
   EXPECT_TRUE(window->DeviceFrame()->isHidden());
   EXPECT_EQ(window->GridFrame()->lblDevStatus()->text(), "Plug in your device now.");
+  EXPECT_TRUE(WaitFor(
+      [&window] { return window->Form().lblDeviceInfo->text() == "Searching for device."; }));
   Save(*window, "window-searching.png");
+
+  // A message longer than the status line does not widen the window.
+  const int width = window->width();
+  RaiseUserMessage(10, "The device library could not be loaded: " + std::string(200, 'x'));
+  EXPECT_TRUE(WaitFor([&window] { return window->Form().lblDeviceInfo->text().size() > 200; }));
+  Testing::Spin(50);
+  EXPECT_EQ(window->width(), width);
 }
 
 // A call posted from another thread, and whether it reached the window thread.

@@ -5,11 +5,13 @@
 
 #include <QThread>
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
 #include "gui/GuiSettings.h"
 #include "gui/SerialAccess.h"
+#include "gui/SignalCloser.h"
 #include "gui/SingleInstance.h"
 #include "gui/WindowReceiver.h"
 #include "gui/tests/GuiTesting.h"
@@ -105,6 +107,24 @@ TEST(SingleInstance, ALockLeftByACrashedCopyDoesNotKeepTheProgramFromStarting) {
   std::ofstream(folder.File("trailmill.socket")) << "";
   SingleInstance instance("trailmill", QString::fromStdString(folder.Path().string()));
   EXPECT_TRUE(instance.Acquire());
+}
+
+TEST(SignalCloser, TerminationClosesTheWindowOnTheWindowThread) {
+  int closed = 0;
+  bool onWindowThread = false;
+  {
+    SignalCloser closer([&] {
+      ++closed;
+      onWindowThread = QThread::currentThread() == qApp->thread();
+    });
+    std::thread([] { ::kill(::getpid(), SIGTERM); }).join();
+    ::raise(SIGINT);
+    EXPECT_TRUE(WaitFor([&closed] { return closed >= 1; }));
+    EXPECT_TRUE(onWindowThread);
+  }
+  struct sigaction now {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);  // the program's own handling ends with the window
 }
 
 TEST(GuiSettings, DefaultsWithoutAFileAndWhatIsWritten) {

@@ -31,11 +31,9 @@ bool DeviceLibrary::ProvidesAll() {
 }
 
 void DeviceLibrary::SetCallBack(SwToolkit::cCallback* callback) {
-  // The library calls the object's first virtual function with the percentage; cCallback
-  // has exactly that layout.
-  using Function = int(SwToolkit::cCallback*);
-  if (auto* function = library_.Lookup<Function>("SetCallBack")) {
-    function(callback);
+  relay_.SetTarget(callback);
+  if (auto* function = library_.Lookup<decltype(::SetCallBack)>("SetCallBack")) {
+    function(callback != nullptr ? &relay_ : nullptr);
   }
 }
 

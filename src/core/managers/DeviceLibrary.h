@@ -45,6 +45,23 @@ class DeviceLibrary {
   template <class Function>
   Function* Find(const char* name);
 
+  // The library calls the progress object through its own interface type, so the object it
+  // is given must be of that type: this one hands the percentage on to the caller's callback.
+  // Declared first, it outlives the library that holds its address.
+  class ProgressRelay final : public r7_progress_callback {
+   public:
+    void SetTarget(SwToolkit::cCallback* target) { target_ = target; }
+    void operator()(int percent) override {
+      if (target_ != nullptr) {
+        (*target_)(percent);
+      }
+    }
+
+   private:
+    SwToolkit::cCallback* target_ = nullptr;
+  };
+
+  ProgressRelay relay_;
   Platform::DynamicLibrary library_;
   std::filesystem::path path_;
   std::string problem_;

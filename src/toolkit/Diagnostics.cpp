@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <new>
 
 namespace Halvo {
 namespace {
@@ -13,11 +14,14 @@ namespace {
 const auto g_startTime = std::chrono::steady_clock::now();
 
 // The one error log of the process. Never destroyed, so that logging still works while
-// static objects are torn down at exit.
+// static objects are torn down at exit. It lives in static storage rather than on the heap:
+// a module that is unloaded (the device library) must not leave an object behind that
+// nothing points to any more.
 class ErrorFile {
  public:
   static ErrorFile& Get() {
-    static ErrorFile* instance = new ErrorFile;  // construction is thread-safe in C++11
+    alignas(ErrorFile) static unsigned char storage[sizeof(ErrorFile)];
+    static ErrorFile* instance = new (storage) ErrorFile;  // thread-safe since C++11
     return *instance;
   }
 

@@ -1,8 +1,11 @@
 // The built trailmill-cli against the simulated unit, in a program folder of its own (a copy
 // of the program and of the device library, as an installation beside trailmill has them),
 // next to the application core run here as the desktop program runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QLocale>
@@ -356,6 +359,7 @@ TEST_F(CliProgramTest, FailuresEndWithTheirStatusAndOneLine) {
       {{"export", "090516071204"},
        1,
        "no log \"090516071204\" in the log library " + Home().string()},
+      {{"routes", "put", "-"}, 1, "standard input:1: no root element"},
       {{"download", "now"}, 2, "unexpected argument \"now\""},
   };
   for (const auto& c : cases) {
@@ -364,6 +368,22 @@ TEST_F(CliProgramTest, FailuresEndWithTheirStatusAndOneLine) {
     EXPECT_EQ(result.err, "trailmill-cli: " + c.error + "\n");
     EXPECT_EQ(result.out, "") << c.error;
   }
+}
+
+TEST_F(CliProgramTest, PortsListTheUnitsLineFreeAndThenHeld) {
+  auto sim = StartUnit(false);
+  const auto free = RunOk({"ports"});
+  EXPECT_NE(free.out.find("COM200   free      serial     " + sim->DevicePath()), std::string::npos)
+      << free.out;
+
+  // Held as the library holds a port it has open.
+  const int held = ::open(sim->DevicePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const auto busy = RunOk({"ports"});
+  ::close(held);
+  EXPECT_NE(busy.out.find("COM200   busy      serial     " + sim->DevicePath()), std::string::npos)
+      << busy.out;
 }
 
 TEST_F(CliProgramTest, AUnitFolderThatCannotBeMadeIsAFailureNotAWait) {

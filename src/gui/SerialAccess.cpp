@@ -1,32 +1,15 @@
 #include "gui/SerialAccess.h"
 
 #include <grp.h>
-#include <libserialport.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+
+#include "platform/serial/PortInfo.h"
 
 namespace Halvo::Outdoor {
 namespace {
-
-constexpr const char* kPortNamesSection = "Port Names";
-
-std::vector<std::string> ListedPorts() {
-  std::vector<std::string> paths;
-  sp_port** ports = nullptr;
-  if (sp_list_ports(&ports) != SP_OK) {
-    return paths;
-  }
-  for (sp_port** port = ports; *port != nullptr; ++port) {
-    if (const char* name = sp_get_port_name(*port)) {
-      paths.emplace_back(name);
-    }
-  }
-  sp_free_port_list(ports);
-  return paths;
-}
 
 std::string GroupName(gid_t gid) {
   std::vector<char> buffer(16384);
@@ -40,12 +23,14 @@ std::string GroupName(gid_t gid) {
 
 }  // namespace
 
-std::vector<std::string> PresentSerialPorts(const Platform::SettingsFile& settings) {
-  std::vector<std::string> paths = ListedPorts();
-  for (const std::string& key : settings.ReadKeys(kPortNamesSection)) {
-    std::string path = settings.ReadString(kPortNamesSection, key, "");
-    if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) {
-      paths.push_back(std::move(path));
+std::vector<std::string> PresentSerialPorts(const Communication::PortNames& names) {
+  std::vector<Communication::PortInfo> ports;
+  Communication::EnumeratePorts(ports, false, names);
+  std::vector<std::string> paths;
+  for (const Communication::PortInfo& port : ports) {
+    if (!Communication::IsBluetoothName(port.m_name) &&
+        !Communication::PortNames::IsBluetoothNode(port.m_path)) {
+      paths.push_back(port.m_path);
     }
   }
   return paths;
@@ -71,7 +56,7 @@ std::string PermissionHint(const DeniedPort& port) {
 
 std::string CurrentPermissionHint() {
   const auto denied =
-      FirstDeniedPort(PresentSerialPorts(Platform::SettingsFile::ForRunningProgram()));
+      FirstDeniedPort(PresentSerialPorts(Communication::PortNames::ForRunningProgram()));
   return denied ? PermissionHint(*denied) : std::string();
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SettingsFile.h"
+#include "platform/serial/PortNames.h"
 
 // Why no unit may be found although one is plugged in: its serial port belongs to a group
 // (usually "dialout") that the user is not a member of.
@@ -15,9 +15,9 @@ struct DeniedPort {
   std::string group;  // the group that owns the device node; its number when it has no name
 };
 
-// The serial ports present now: what the system lists plus the device paths of the
-// "Port Names" section of the settings file.
-std::vector<std::string> PresentSerialPorts(const Platform::SettingsFile& settings);
+// The device nodes of the serial ports that the unit is searched on: the present ports with a
+// COM number, Bluetooth ports left out.
+std::vector<std::string> PresentSerialPorts(const Communication::PortNames& names);
 
 // The first of the paths that exists but that this user may not open for reading and writing.
 std::optional<DeniedPort> FirstDeniedPort(const std::vector<std::string>& paths);

@@ -201,12 +201,17 @@ TEST(SerialAccess, APortTheUserMayNotOpenIsNamedWithItsGroup) {
   EXPECT_NE(hint.find("usermod -aG dialout"), std::string::npos);
 }
 
-TEST(SerialAccess, PortNamesOfTheSettingsFileAreAmongThePorts) {
+TEST(SerialAccess, PortNamesOfTheSettingsFileAreAmongThePortsWhenTheyExist) {
   TempFolder folder("gui-serial-names");
+  const std::string node = folder.File("ttyNAMED");
+  std::ofstream(node) << "";
   Platform::SettingsFile settings(folder.File("trailmill.ini"));
-  ASSERT_TRUE(settings.WriteString("Port Names", "COM200", "/dev/pts/77"));
-  const std::vector<std::string> ports = PresentSerialPorts(settings);
-  EXPECT_NE(std::find(ports.begin(), ports.end(), "/dev/pts/77"), ports.end());
+  ASSERT_TRUE(settings.WriteString("Port Names", "COM200", node));
+  ASSERT_TRUE(settings.WriteString("Port Names", "COM201", folder.File("ttyGONE")));
+  const std::vector<std::string> ports =
+      PresentSerialPorts(Communication::PortNames(settings.Path()));
+  EXPECT_NE(std::find(ports.begin(), ports.end(), node), ports.end());
+  EXPECT_EQ(std::find(ports.begin(), ports.end(), folder.File("ttyGONE")), ports.end());
 }
 
 }  // namespace

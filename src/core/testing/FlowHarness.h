@@ -24,6 +24,8 @@ namespace Halvo::Testing {
 // Everything the managers announce, in order.
 class Journal {
  public:
+  enum class Kind { Progress, Lost, Ready, Header, Content, Download, Found, Message, Finished };
+
   Journal()
       : progress_(this, &Journal::OnProgress),
         lost_(this, &Journal::OnLost),
@@ -32,7 +34,8 @@ class Journal {
         content_(this, &Journal::OnContent),
         download_(this, &Journal::OnDownload),
         found_(this, &Journal::OnFound),
-        message_(this, &Journal::OnMessage) {}
+        message_(this, &Journal::OnMessage),
+        finished_(this, &Journal::OnFinished) {}
   virtual ~Journal() = default;
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
@@ -46,10 +49,10 @@ class Journal {
   int contentRead = 0;
   int downloads = 0;
   int found = 0;
+  int finished = 0;  // downloads stored
 
  protected:
   // Called after each announcement was noted, with its kind.
-  enum class Kind { Progress, Lost, Ready, Header, Content, Download, Found, Message };
   virtual void Noted(Kind /*kind*/) {}
 
  private:
@@ -86,6 +89,10 @@ class Journal {
     messages.emplace_back(e->text);
     Noted(Kind::Message);
   }
+  void OnFinished(const Outdoor::ev_DownloadingFinishedEvent&) {
+    ++finished;
+    Noted(Kind::Finished);
+  }
 
   template <class E>
   using Proxy = SwToolkit::TValueEventObserverProxy<Journal, E>;
@@ -97,6 +104,7 @@ class Journal {
   Proxy<Outdoor::ev_DownloadLogEvent> download_;
   Proxy<Outdoor::ev_DeviceFound> found_;
   Proxy<Outdoor::ev_UserMessageEvent> message_;
+  Proxy<Outdoor::ev_DownloadingFinishedEvent> finished_;
 };
 
 namespace FlowHarness {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/testing/FlowHarness.h"
+#include "core/testing/UnitLink.h"
 #include "simulator/Scenario.h"
 #include "simulator/testing/SimProcess.h"
 #include "storage/OutdoorLog.h"
@@ -41,12 +42,27 @@ class CoreFlowTest : public ::testing::Test {
     fs::create_directories(Root());
   }
 
+  // A simulated unit, reached by the library through a link of its own.
+  struct Unit {
+    std::unique_ptr<Halvo::Testing::SimProcess> process;
+    std::unique_ptr<Halvo::Testing::UnitLink> link;
+
+    // Unplugged: the library finds nothing where the unit was.
+    void Stop() {
+      link->Cut();
+      process->Stop();
+    }
+  };
+
   // Starts a simulated unit and points the library's forced port at it.
-  std::unique_ptr<Halvo::Testing::SimProcess> StartUnit(std::vector<std::string> arguments = {}) {
-    auto sim = std::make_unique<Halvo::Testing::SimProcess>(Flow::BinFolder() / "r7sim", arguments);
-    EXPECT_FALSE(sim->DevicePath().empty()) << "r7sim did not start";
-    Flow::PointLibraryAt(sim->DevicePath());
-    return sim;
+  Unit StartUnit(std::vector<std::string> arguments = {}) {
+    Unit unit{std::make_unique<Halvo::Testing::SimProcess>(Flow::BinFolder() / "r7sim", arguments),
+              nullptr};
+    EXPECT_FALSE(unit.process->DevicePath().empty()) << "r7sim did not start";
+    unit.link = std::make_unique<Halvo::Testing::UnitLink>(Flow::BinFolder() / "unit-links",
+                                                           unit.process->DevicePath());
+    Flow::PointLibraryAt(unit.link->Path().string());
+    return unit;
   }
 
   // Runs the window thread until the condition holds; false after the time-out.
@@ -98,6 +114,7 @@ TEST_F(CoreFlowTest, HangUpDuringDownloadLosesTheUnitAndTheLogIsFetchedAgainLate
   Journal journal;
   AppManager::Instance().Connect();
   ASSERT_TRUE(RunUntil([&] { return !journal.lost.empty(); }));
+  dying.link->Cut();  // the line is dead; its number may already serve another unit
   EXPECT_GT(journal.downloads, 0);
   EXPECT_EQ(journal.lost.front().first, 0);  // not a failed search: the unit went away
   EXPECT_EQ(journal.ready, 0);
@@ -151,7 +168,7 @@ TEST_F(CoreFlowTest, HeaderFailingAtTheThirdLogLosesTheUnitAfterTwoHeaders) {
   EXPECT_EQ(journal.contentRead, 0);
   EXPECT_EQ(journal.progress.back(), 0);
   // The retries keep failing the same way; stop them for the next test.
-  sim->Stop();
+  sim.Stop();
   ASSERT_TRUE(RunUntil([&] { return journal.lost.back().first == 10; }));
   Settle();
 }

@@ -178,8 +178,12 @@ class TSerialPort
   bool ReadChunkVector(std::uint32_t address, int chunk, std::uint8_t* dest);
   bool WriteChunk(std::uint32_t address, const std::uint8_t* src, int chunk);
   bool WriteChunkVector(std::uint32_t address, const std::uint8_t* src, int chunk);
+  // A CSP request carried in iTalk whose answer repeats the first echoLength bytes of the
+  // parameter and holds at least answerLength bytes.
   bool SendCSPInITalk(std::uint8_t command, const std::vector<std::uint8_t>& parameter,
-                      int answerLength, iTalkData& reply);
+                      std::size_t echoLength, int answerLength, iTalkData& reply);
+  bool AwaitOwnAnswer(iTalkData& reply, std::uint8_t command, const std::uint8_t* echo,
+                      std::size_t echoLength, int answerLength);
   void LogITalkPackage(const char* title, std::int16_t id, std::uint8_t command,
                        const std::uint8_t* data, std::size_t len);
   int ApplyRiloReply(std::uint8_t command, const iTalkData& reply, int& len,

@@ -91,25 +91,46 @@ bool TSerialPort::ReadChunkCSP(std::uint32_t address, int chunk, std::uint8_t* d
 }
 
 bool TSerialPort::SendCSPInITalk(std::uint8_t command, const std::vector<std::uint8_t>& parameter,
-                                 int answerLength, iTalkData& reply) {
-  std::vector<std::uint8_t> package;
-  if (!BuildCSPPackage(command, parameter.data(), static_cast<int>(parameter.size()), package)) {
+                                 std::size_t echoLength, int answerLength, iTalkData& reply) {
+  TCSPFrame request;
+  request.SetDataOnlyChecksum(m_dataPartChecksum);
+  if (request.SetCSPData(command, parameter.data(), static_cast<int>(parameter.size())) != 0) {
+    return false;
+  }
+  const std::uint8_t* package = request.GetCSPPackage();
+  if (package == nullptr) {
     return false;
   }
   // One exchange is tried a second time; an answer too short for what was asked counts as
   // a failed exchange rather than being read past its end.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!SendAndReceiveITK(reply, kCSPInITalkCommand, package.data(),
-                           static_cast<int>(package.size()))) {
-      continue;
-    }
-    if (reply.Datalen >= answerLength) {
+    if (SendAndReceiveITK(reply, kCSPInITalkCommand, package, request.GetCSPPackageLength()) &&
+        AwaitOwnAnswer(reply, command, parameter.data(), echoLength, answerLength)) {
       return true;
     }
-    Log("CSP answer too short: " + std::to_string(reply.Datalen) + " of " +
-        std::to_string(answerLength) + " bytes");
   }
   return false;
+}
+
+bool TSerialPort::AwaitOwnAnswer(iTalkData& reply, std::uint8_t command, const std::uint8_t* echo,
+                                 std::size_t echoLength, int answerLength) {
+  // Memory answers all carry the package id 0: only the request's command and parameter,
+  // which the unit repeats, tell this request's answer from one to an earlier request that
+  // came after its time-out. Such an answer is passed over; this one's may still follow.
+  for (;;) {
+    if (reply.Datalen < answerLength) {
+      Log("CSP answer too short: " + std::to_string(reply.Datalen) + " of " +
+          std::to_string(answerLength) + " bytes");
+      return false;
+    }
+    if (reply.Data[0] == command && std::memcmp(reply.Data + kCspHeader, echo, echoLength) == 0) {
+      return true;
+    }
+    Log("CSP answer to another request passed over");
+    if (!WaitForITKPackage(0, reply)) {
+      return false;
+    }
+  }
 }
 
 bool TSerialPort::ReadChunkITalk(std::uint32_t address, int chunk, std::uint8_t* dest) {
@@ -117,7 +138,7 @@ bool TSerialPort::ReadChunkITalk(std::uint32_t address, int chunk, std::uint8_t*
       CspRequest::PlanRead(address, chunk, m_addressMsbFirst, m_halfDuplex);
   const int start = kCspHeader + static_cast<int>(plan.parameter.size()) + plan.skip;
   iTalkData reply;
-  if (!SendCSPInITalk(plan.command, plan.parameter, start + chunk, reply)) {
+  if (!SendCSPInITalk(plan.command, plan.parameter, plan.parameter.size(), start + chunk, reply)) {
     return false;
   }
   std::memcpy(dest, reply.Data + start, static_cast<std::size_t>(chunk));
@@ -169,7 +190,9 @@ bool TSerialPort::WriteChunk(std::uint32_t address, const std::uint8_t* src, int
     // The answer is a CSP package that repeats the address and the count; a unit that
     // could not write answers with a two-byte status instead, which is no success.
     iTalkData reply;
-    return SendCSPInITalk(plan.command, plan.parameter, kCspHeader + plan.addressLength + 1, reply);
+    const auto echo = static_cast<std::size_t>(plan.addressLength + 1);
+    return SendCSPInITalk(plan.command, plan.parameter, echo, kCspHeader + static_cast<int>(echo),
+                          reply);
   }
   if (m_operationMode != ModeCSP) {
     return false;

@@ -190,6 +190,25 @@ TEST_F(SimulatedUnitTest, CorruptedITalkAnswerIsRejectedAndAskedAgain) {
   EXPECT_EQ(m_log.Count("Timeout waiting for ITK package"), 1u);
 }
 
+TEST_F(SimulatedUnitTest, LateAnswerOfAnEarlierReadIsNeverTakenForAnotherRead) {
+  // Memory answers carry no package id of their own: the first read's two answers both come
+  // after the time-out, the second while the next read waits for its own.
+  m_port.CSP_SetResponseTimeout(300);
+  m_unit.ArmFault(Fault{FaultKind::Late, 1, 2, 400});
+  std::uint8_t first[16] = {};
+  std::uint8_t second[16] = {};
+  m_port.CSP_ReadMem(kArea, sizeof first, first);
+  const bool read = m_port.CSP_ReadMem(kArea + 100, sizeof second, second);
+  EXPECT_GE(m_log.Count("CSP answer to another request passed over"), 1u);
+  const Bytes expected = UnitMemory(kArea + 100, sizeof second);
+  if (read) {  // or it failed, which its caller sees; it never gives the first read's bytes
+    EXPECT_EQ(Bytes(second, second + sizeof second), expected);
+  }
+  std::uint8_t again[16] = {};
+  ASSERT_TRUE(m_port.CSP_ReadMem(kArea + 100, sizeof again, again));
+  EXPECT_EQ(Bytes(again, again + sizeof again), expected);
+}
+
 TEST_F(SimulatedUnitTest, HangUpClosesThePortAndFailsTheRead) {
   m_port.CSP_SetResponseTimeout(300);
   m_unit.ArmFault(Fault{FaultKind::HangUp, 1, 1, 10});

@@ -178,7 +178,8 @@ TEST_F(CliProgramTest, InfoListsTheLogsAgainstTheLibraryAndLeavesItAsItWas) {
 // The desktop program's core, here in this process with a queue for its window, stores the
 // sample unit's logs in a folder of its own.
 std::map<std::string, std::string> FilesTheProgramWrites(const fs::path& root) {
-  Halvo::Testing::ReceiverQueue window;
+  // Made before the device manager, so that it outlives the manager's worker.
+  static Halvo::Testing::ReceiverQueue window;
   Halvo::SwToolkit::FunctorMgr::Instance().SetReceiver(&window,
                                                        Halvo::SwToolkit::FunctorMgr::kMessage);
   AppManager::Instance();

@@ -24,17 +24,17 @@ bool TPortSettings::WriteLastGoodPort(int port) {
   return m_file.WriteInteger(kSection, kLastGoodPort, port);
 }
 
-int TPortSettings::ReadNonNegative(const char* key, int fallback) const {
+int TPortSettings::ReadDelay(const char* key, int fallback) const {
   const int value = m_file.ReadInteger(kSection, key, fallback);
-  return value < 0 ? fallback : value;
+  return value < 0 || value > kMaxDelayMs ? fallback : value;
 }
 
 TPortSettings::Delays TPortSettings::ReadDelays() const {
   const Delays defaults;
   Delays delays;
-  delays.openDelayMs = ReadNonNegative(kOpenDelay, defaults.openDelayMs);
-  delays.readDelayMs = ReadNonNegative(kReadDelay, defaults.readDelayMs);
-  delays.connectTimeoutMs = ReadNonNegative(kConnectTimeout, defaults.connectTimeoutMs);
+  delays.openDelayMs = ReadDelay(kOpenDelay, defaults.openDelayMs);
+  delays.readDelayMs = ReadDelay(kReadDelay, defaults.readDelayMs);
+  delays.connectTimeoutMs = ReadDelay(kConnectTimeout, defaults.connectTimeoutMs);
   return delays;
 }
 

@@ -25,12 +25,17 @@ class TPortSettings {
   int LastGoodPort() const;
   bool WriteLastGoodPort(int port);
 
-  // The three values of an attempt; a missing or negative value reads as its default.
+  // Longest pause or time-out taken from the file: beyond it a value is a mistake, which
+  // would freeze the search (and the program, which waits for it when it closes) for days.
+  static constexpr int kMaxDelayMs = 10000;
+
+  // The three values of an attempt; a missing, negative or too large value reads as its
+  // default.
   Delays ReadDelays() const;
   bool WriteDelays(const Delays& delays);
 
  private:
-  int ReadNonNegative(const char* key, int fallback) const;
+  int ReadDelay(const char* key, int fallback) const;
 
   Halvo::Platform::SettingsFile m_file;
 };

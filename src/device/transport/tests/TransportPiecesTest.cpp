@@ -306,3 +306,23 @@ TEST_F(PortSettingsTest, ReadsGivenValuesAndRefusesNegativePauses) {
 }
 
 }  // namespace
+
+TEST(PortSettings, DelaysOutsideReasonReadAsTheirDefaults) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("port-settings-" + std::to_string(::getpid()) + ".ini");
+  const struct {
+    const char* text;
+    int expected;
+  } cases[] = {
+      {"250", 250},        {"0", 0},    {"10000", 10000}, {"10001", 100},
+      {"2000000000", 100}, {"-5", 100}, {"abc", 100},     {"", 100},
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream out(file, std::ios::trunc);
+      out << "[Port Settings]\nOpenDelayMS=" << c.text << "\n";
+    }
+    EXPECT_EQ(TPortSettings(file).ReadDelays().openDelayMs, c.expected) << c.text;
+  }
+  std::filesystem::remove(file);
+}

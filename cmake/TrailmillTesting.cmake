@@ -1,14 +1,12 @@
-# True when every listed source exists; a test whose sources are still being written is left
-# out with a warning instead of breaking the whole configuration.
+# True when every listed source exists. A missing source stops the configuration: a test that
+# silently drops out would let a broken tree pass.
 function(_trailmill_sources_exist result)
   foreach(_source IN LISTS ARGN)
     if(NOT IS_ABSOLUTE ${_source})
       set(_source ${CMAKE_CURRENT_SOURCE_DIR}/${_source})
     endif()
     if(NOT EXISTS ${_source})
-      message(WARNING "left out: ${_source} does not exist")
-      set(${result} FALSE PARENT_SCOPE)
-      return()
+      message(FATAL_ERROR "${_source} does not exist")
     endif()
   endforeach()
   set(${result} TRUE PARENT_SCOPE)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -85,10 +86,14 @@ void Configure(CSimpleIniA& ini) {
 
 bool LoadText(const fs::path& path, std::string& text) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) {
+  if (!fd.Valid() || !ReadAll(fd.Get(), text)) {
     return false;
   }
-  return ReadAll(fd.Get(), text);
+  // The parser takes a zero byte for the end of the text; a file that a crash left with a
+  // run of them (as some file systems do) would lose every setting behind it, and the next
+  // write would drop them for good. Such bytes end a line instead.
+  std::replace(text.begin(), text.end(), '\0', '\n');
+  return true;
 }
 
 // Writers lock the folder that holds the file, not the file itself: the file is replaced

@@ -81,6 +81,18 @@ TEST_F(SettingsFileTest, GarbageFileStillReadsDefaultsAndAcceptsWrites) {
   EXPECT_EQ(settings.ReadInteger("Port Settings", "ForcePortNr", -1), 5);
 }
 
+TEST_F(SettingsFileTest, ZeroBytesHideNoSettingBehindThem) {
+  static constexpr char kText[] =
+      "[Port Settings]\nA=1\0\0\0\nForcePortNr=5\n[Port Names]\nCOM200=/x\n";
+  WriteRaw(std::string(kText, sizeof kText - 1));
+  SettingsFile settings(path_);
+  EXPECT_EQ(settings.ReadInteger("Port Settings", "A", 0), 1);
+  EXPECT_EQ(settings.ReadInteger("Port Settings", "ForcePortNr", -1), 5);
+  ASSERT_TRUE(settings.WriteInteger("Port Settings", "LastGoodPort", 7));
+  EXPECT_EQ(settings.ReadString("Port Names", "COM200", ""), "/x");
+  EXPECT_EQ(settings.ReadInteger("Port Settings", "ForcePortNr", -1), 5);
+}
+
 TEST_F(SettingsFileTest, WriteToUnwritableFolderFails) {
   SettingsFile settings(dir_ / "missing-folder" / "x.ini");
   EXPECT_FALSE(settings.WriteInteger("A", "B", 1));

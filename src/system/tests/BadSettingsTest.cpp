@@ -1,0 +1,199 @@
+// Damaged settings files against the whole core and the real libr7.so: garbage values and
+// missing sections read as their defaults, an unreadable file leaves the program searching
+// with the defaults, and a port name that is no serial port is refused without a byte being
+// written to it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/testing/FlowHarness.h"
+#include "simulator/Scenario.h"
+#include "system/testing/ServedUnit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Halvo::Outdoor::AppManager;
+using Halvo::Testing::Journal;
+using Halvo::Testing::ServedUnit;
+namespace fs = std::filesystem;
+namespace Flow = Halvo::Testing::FlowHarness;
+
+constexpr const char* kPortSettings = "Port Settings";
+
+std::string TextOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Nothing was written into the named pipe.
+bool FifoIsEmpty(const fs::path& fifo) {
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  char byte = 0;
+  const bool empty = fd >= 0 && ::read(fd, &byte, 1) <= 0;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  return empty;
+}
+
+class BadSettingsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Flow::StartManagers(Window(), Root()); }
+  static fs::path Root() { return Flow::BinFolder() / "bad-settings-logs"; }
+
+  static Halvo::Testing::ReceiverQueue& Window() {
+    static Halvo::Testing::ReceiverQueue window;
+    return window;
+  }
+  static fs::path SettingsPath() { return Flow::Settings().Path(); }
+
+  void SetUp() override {
+    std::error_code ec;
+    fs::remove_all(Root(), ec);
+    fs::create_directories(Root());
+    const auto scenario = Halvo::Simulator::LoadSampleScenario();
+    ASSERT_TRUE(scenario.scenario) << scenario.error;
+    Halvo::Simulator::Scenario small = *scenario.scenario;
+    small.logs.resize(1);
+    unit_ = std::make_unique<ServedUnit>(small, std::vector<Halvo::Simulator::Fault>{},
+                                         Flow::BinFolder() / "unit-links");
+    ASSERT_EQ(unit_->Error(), "");
+  }
+
+  void TearDown() override {
+    Flow::Settle(Window());
+    std::error_code ec;
+    fs::remove_all(SettingsPath(), ec);
+  }
+
+  void WriteSettings(const std::string& text) {
+    std::error_code ec;
+    fs::remove_all(SettingsPath(), ec);
+    std::ofstream(SettingsPath(), std::ios::binary) << text;
+  }
+  std::string UnitNames() const {
+    return "[Port Names]\nCOM" + std::to_string(Flow::kUnitPort) + "=" + unit_->Link().string() +
+           "\n";
+  }
+
+  // Connects; true once every log of the unit is stored.
+  bool ConnectUntilReady(const Journal& journal) {
+    AppManager::Instance().Connect();
+    return Window().RunUntil([&] { return journal.ready > 0; }, 60s);
+  }
+  // Connects; true once the first search has failed.
+  bool ConnectUntilLost(const Journal& journal) {
+    AppManager::Instance().Connect();
+    return Window().RunUntil([&] { return !journal.lost.empty(); }, 60s);
+  }
+  // Lets the silent searches that follow a failed one run out.
+  void UntilSearchGivesUp(const Journal& journal) {
+    EXPECT_TRUE(Window().RunUntil(
+        [&] { return !journal.lost.empty() && journal.lost.back().first == 10; }, 120s));
+  }
+
+  std::unique_ptr<ServedUnit> unit_;
+};
+
+TEST_F(BadSettingsTest, GarbageValuesReadAsDefaultsAndTheUnitIsStillFound) {
+  static constexpr char kJunk[] = "\x01\xff\xfe not a line\0 of settings\n[Port Settings\n";
+  WriteSettings(std::string(kJunk, sizeof kJunk - 1) +
+                "[Port Settings]\n"
+                "ForcePortNr=" +
+                std::to_string(Flow::kUnitPort) +
+                "\n"
+                "OpenDelayMS=2000000000\n"
+                "ReadDelayMS=abc\n"
+                "ConnectTimeoutMS=-3\n"
+                "LastGoodPort=COM3\n"
+                "=no key\n"
+                "[GUI Settings]\n"
+                "StayOnTop=maybe\n"
+                "MessageAfterExport=12x\n" +
+                UnitNames());
+  const auto settings = Flow::Settings();
+  EXPECT_EQ(settings.ReadInteger(kPortSettings, "ReadDelayMS", 100), 100);
+  EXPECT_EQ(settings.ReadInteger(kPortSettings, "LastGoodPort", -1), -1);
+  EXPECT_EQ(settings.ReadInteger("GUI Settings", "MessageAfterExport", 1), 1);
+  EXPECT_FALSE(settings.ReadBool("GUI Settings", "StayOnTop", false));
+  EXPECT_EQ(settings.ReadString("Port Names", "COM" + std::to_string(Flow::kUnitPort), ""),
+            unit_->Link().string());
+  EXPECT_EQ(settings.ReadInteger(kPortSettings, "ForcePortNr", -1), Flow::kUnitPort);
+
+  Journal journal;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ConnectUntilReady(journal));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "a delay from the file was taken";
+  // The search writes back the values it used, and where it found the unit.
+  EXPECT_EQ(settings.ReadInteger(kPortSettings, "OpenDelayMS", -1), 100);
+  EXPECT_EQ(settings.ReadInteger(kPortSettings, "ReadDelayMS", -1), 100);
+  EXPECT_EQ(settings.ReadInteger(kPortSettings, "ConnectTimeoutMS", -1), 500);
+  EXPECT_EQ(settings.ReadInteger(kPortSettings, "LastGoodPort", -1), Flow::kUnitPort);
+  EXPECT_EQ(settings.ReadString("GUI Settings", "StayOnTop", ""), "maybe");  // left as it was
+}
+
+TEST_F(BadSettingsTest, MissingSectionsReadAsDefaultsAndTheSearchWritesThem) {
+  // Without "Port Settings" every present port is tried, the unit's among them.
+  WriteSettings("[Something Else]\nkey=value\n" + UnitNames());
+  Journal journal;
+  ASSERT_TRUE(ConnectUntilReady(journal));
+  const auto settings = Flow::Settings();
+  EXPECT_EQ(settings.ReadInteger(kPortSettings, "OpenDelayMS", -1), 100);
+  EXPECT_EQ(settings.ReadInteger(kPortSettings, "ReadDelayMS", -1), 100);
+  EXPECT_EQ(settings.ReadInteger(kPortSettings, "ConnectTimeoutMS", -1), 500);
+  EXPECT_EQ(settings.ReadString("Something Else", "key", ""), "value");
+}
+
+TEST_F(BadSettingsTest, UnreadableFileLeavesTheProgramSearchingWithDefaults) {
+  // A folder where the file should be: it can be neither read nor replaced, even by root.
+  std::error_code ec;
+  fs::remove_all(SettingsPath(), ec);
+  fs::create_directory(SettingsPath());
+  auto settings = Flow::Settings();
+  EXPECT_EQ(settings.ReadInteger(kPortSettings, "ForcePortNr", -1), -1);
+  EXPECT_FALSE(settings.WriteInteger(kPortSettings, "ForcePortNr", Flow::kUnitPort));
+
+  Journal journal;
+  ASSERT_TRUE(ConnectUntilLost(journal)) << "no search ran";
+  EXPECT_EQ(journal.found, 0);
+  // Once the file can be read again, the searches still running find the unit.
+  fs::remove_all(SettingsPath(), ec);
+  WriteSettings("[Port Settings]\nForcePortNr=" + std::to_string(Flow::kUnitPort) + "\n" +
+                UnitNames());
+  EXPECT_TRUE(Window().RunUntil([&] { return journal.ready > 0; }, 120s));
+}
+
+TEST_F(BadSettingsTest, PortNamesThatAreNoSerialPortsAreRefusedUntouched) {
+  const fs::path folder = Flow::BinFolder() / "not-serial";
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder / "a-folder");
+  const fs::path regular = folder / "a-file";
+  const fs::path fifo = folder / "a-fifo";
+  std::ofstream(regular) << "precious bytes\n";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& path : {fs::path("/dev/null"), regular, folder / "a-folder", fifo}) {
+    WriteSettings("[Port Settings]\nForcePortNr=" + std::to_string(Flow::kUnitPort) +
+                  "\n[Port Names]\nCOM" + std::to_string(Flow::kUnitPort) + "=" + path.string() +
+                  "\n");
+    Journal journal;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ConnectUntilLost(journal)) << path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << path;
+    EXPECT_EQ(journal.found, 0) << path;
+    UntilSearchGivesUp(journal);
+  }
+  EXPECT_EQ(TextOf(regular), "precious bytes\n");
+  EXPECT_TRUE(FifoIsEmpty(fifo));
+  fs::remove_all(folder, ec);
+}
+
+}  // namespace

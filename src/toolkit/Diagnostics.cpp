@@ -1,5 +1,8 @@
 #include "toolkit/Diagnostics.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -45,18 +48,46 @@ class ErrorFile {
   }
 
  private:
+  // The program and the device library each have an error file of their own (the library
+  // keeps its toolkit to itself) and both write the one log: every write goes to the end,
+  // so that neither overwrites the other's lines, and only a log of an earlier run is
+  // emptied, not the one the other has begun.
   std::FILE* Stream() {
     if (stream_ != nullptr) {
       return stream_;
     }
     std::error_code ec;
-    const bool append = append_ && std::filesystem::exists(path_, ec);
-    stream_ = std::fopen(path_.c_str(), append ? "a" : "w");
-    if (stream_ != nullptr) {
+    const bool begun = OpenInThisProcess(path_);
+    const bool append = begun || (append_ && std::filesystem::exists(path_, ec));
+    stream_ = std::fopen(path_.c_str(), "a");
+    if (stream_ == nullptr) {
+      return nullptr;
+    }
+    if (!append && ::ftruncate(::fileno(stream_), 0) != 0) {
+      std::fputs("(the log of an earlier run could not be emptied)\n", stream_);
+    }
+    if (!begun) {
       std::fprintf(stream_, "------------------- Error Log %s -------------------\n",
                    LocalTimeText().c_str());
     }
     return stream_;
+  }
+
+  // Whether a file of this process, such as the other module's error file, has it open.
+  static bool OpenInThisProcess(const std::string& path) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) {
+      return false;
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+      struct stat open {};
+      if (::stat(entry.path().c_str(), &open) == 0 && open.st_dev == file.st_dev &&
+          open.st_ino == file.st_ino) {
+        return true;
+      }
+    }
+    return false;
   }
 
   static std::string LocalTimeText() {

@@ -165,10 +165,10 @@ TEST_F(BadSettingsTest, UnreadableFileLeavesTheProgramSearchingWithDefaults) {
   Journal journal;
   ASSERT_TRUE(ConnectUntilLost(journal)) << "no search ran";
   EXPECT_EQ(journal.found, 0);
-  // Once the file can be read again, the searches still running find the unit.
+  // Once the file can be read again, the searches still running find the unit. (Written
+  // under the file's lock: the library writes it at the same time.)
   fs::remove_all(SettingsPath(), ec);
-  WriteSettings("[Port Settings]\nForcePortNr=" + std::to_string(Flow::kUnitPort) + "\n" +
-                UnitNames());
+  Flow::PointLibraryAt(unit_->Link().string());
   EXPECT_TRUE(Window().RunUntil([&] { return journal.ready > 0; }, 120s));
 }
 

@@ -108,7 +108,7 @@ void PrintRows(const std::vector<Row>& rows) {
 // What the journal of one case says happened, in a few words.
 std::string Outcome(const Journal& journal, bool replugged, std::size_t logs) {
   if (journal.lost.empty()) {
-    return journal.ready > 0 ? "no loss: the retry took the next answer" : "never ready";
+    return journal.ready > 0 ? "no loss: answered within the one retry" : "never ready";
   }
   std::ostringstream out;
   const int failedSearches = journal.lost.back().first;

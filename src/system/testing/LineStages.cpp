@@ -97,10 +97,10 @@ std::optional<std::vector<LineStage>> FindStages(const StageJournal& clean, std:
   stages.insert(stages.end(), headers.begin(), headers.end());
   const LineStamp middle = download->batches[download->batches.size() / 2];
   stages.push_back({"item batch", middle.answers + 1, 1, middle.bytes + kIntoAnswer,
-                    "Error GetTrackPoints: Failed to load track items from device"});
-  stages.push_back({"settings read", download->itemsDone.answers + 1, 2,
-                    download->itemsDone.bytes + kIntoAnswer,
-                    "Error GetTrackPoints: Failed to load settings (for utc offset) from device"});
+                    "Error GetTrackPoints: Failed to load track items from device", true});
+  stages.push_back(
+      {"settings read", download->itemsDone.answers + 1, 2, download->itemsDone.bytes + kIntoAnswer,
+       "Error GetTrackPoints: Failed to load settings (for utc offset) from device", true});
   return stages;
 }
 

@@ -40,6 +40,8 @@ struct LineStage {
   std::uint64_t hangUpAfter = 0;  // bytes sent before the line goes dead within the stage
   // The trace line of the export that fails when the stage fails; empty when it writes none.
   std::string failureTrace;
+  // A stage of a download: a log whose download it breaks is fetched again.
+  bool inDownload = false;
 };
 
 // The stages of one connection with the scenario's unit, found in a clean run: the search,

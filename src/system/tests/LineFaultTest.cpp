@@ -299,6 +299,9 @@ Row LineFaultTest::RunCase(const LineStage& stage, LineFault fault) {
         << label << ": the call trace lacks \"" << stage.failureTrace << "\"";
   }
   const std::size_t logs = TestScenario().logs.size();
+  if (!journal.lost.empty() && stage.inDownload) {
+    EXPECT_GT(journal.downloads, static_cast<int>(logs)) << label << ": no log fetched again";
+  }
   Row row{stage.name, std::string(NameOf(fault)), Outcome(journal, replugged, logs),
           std::chrono::duration<double>(elapsed).count()};
   EndCase();

@@ -16,6 +16,7 @@
 #include "device/commands/TrackPoints.h"
 #include "device/commands/UnitSettings.h"
 #include "device/fuzz/ScriptedChannel.h"
+#include "device/log/TLog.h"
 #include "device/transport/SerialPort.h"
 #include "toolkit/Diagnostics.h"
 #include "toolkit/MessageBox.h"
@@ -135,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TAbstractFactory<CommPortAbs>::Instance().Register(
       TNewFactory<ScriptedChannel, CommPortAbs>::Bind(&script));
   TSerialPort port;
+  port.GetLog().DisableLogging();  // its lines go nowhere; formatting them only costs time
   port.SetPort(7);
   TR7Device device(&port);
   Progress progress;

@@ -1,6 +1,7 @@
 #include "storage/CFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,14 @@ bool CFile::size(std::uint64_t& bytes) const {
   }
   bytes = static_cast<std::uint64_t>(info.st_size);
   return true;
+}
+
+bool CFile::tryLock() {
+  return file_ != nullptr && ::flock(::fileno(file_), LOCK_EX | LOCK_NB) == 0;
+}
+
+bool CFile::setMode(unsigned mode) {
+  return file_ != nullptr && ::fchmod(::fileno(file_), static_cast<mode_t>(mode)) == 0;
 }
 
 bool CFile::close() {

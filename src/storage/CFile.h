@@ -34,6 +34,11 @@ class CFile : NoCopy {
   bool sync();
   // Size of the open file in bytes.
   bool size(std::uint64_t& bytes) const;
+  // Takes the file's exclusive lock without waiting; false when another open file holds it.
+  // The lock goes with the close, or with the process that held it.
+  bool tryLock();
+  // Sets the permission bits of the open file.
+  bool setMode(unsigned mode);
   // Closes the stream; false when a buffered write could not be completed.
   bool close();
 

@@ -157,6 +157,10 @@ DebugTrace::~DebugTrace() {
 #if HALVO_LOGGING
   std::string text = Stamp();
   text.append(buffer_, length_);
+  // Every entry is a line of its own, however it was written (or cut).
+  if (text.back() != '\n') {
+    text += '\n';
+  }
   ErrorFile::Get().Write(text.data(), text.size());
 #endif
 }

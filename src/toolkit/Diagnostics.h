@@ -16,7 +16,8 @@ namespace Halvo {
 //   if (!(cond) && !VERIFY(cond)) ...   or simply   VERIFY(cond)
 bool VerifyFailed(const char* condition, const char* file, int line);
 
-// Collects one trace line; written with its time stamp when the object is destroyed.
+// Collects one trace line; written with its time stamp when the object is destroyed, and
+// ended with a newline when its text does not end with one.
 class DebugTrace {
  public:
   static constexpr std::size_t kCapacity = 10240;

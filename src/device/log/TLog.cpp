@@ -5,6 +5,7 @@
 #include <exception>
 #include <system_error>
 
+#include "device/log/AppendFile.h"
 #include "toolkit/MessageBox.h"
 
 namespace fs = std::filesystem;
@@ -22,21 +23,15 @@ void Guarded(const char* label, F&& operation) {
   });
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Appends each line with "\r\n"; false (and nothing written) when the file cannot be opened.
+// Appends each line with "\r\n"; false (and nothing written) when the file cannot be opened
+// or is not a regular file.
 bool AppendLines(const fs::path& fileName, const std::vector<std::string>& lines) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "ab"));
-  if (!file) {
-    return false;
-  }
+  std::string text;
   for (const std::string& line : lines) {
-    std::fwrite(line.data(), 1, line.size(), file.get());
-    std::fwrite("\r\n", 1, 2, file.get());
+    text += line;
+    text += "\r\n";
   }
-  return true;
+  return AppendToRegularFile(fileName, text, true);
 }
 
 std::string LocalDateTime() {

@@ -133,8 +133,8 @@ bool XdgOpenHandler::Open(const std::string& pathOrAddress) {
   const fs::path opener = FindInPath("xdg-open");
   const int error = opener.empty() ? ENOENT : SpawnDetached(opener, {pathOrAddress});
   if (error != 0) {
-    DebugTrace() << "xdg-open " << pathOrAddress
-                 << " failed: " << std::string(std::strerror(error));
+    DebugTrace() << "xdg-open " << pathOrAddress << " failed: " << std::string(std::strerror(error))
+                 << "\n";
   }
   return error == 0;
 }

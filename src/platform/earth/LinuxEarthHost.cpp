@@ -35,12 +35,12 @@ bool LinuxEarthHost::RunProgram(const std::string& path, const std::string& argu
   const std::filesystem::path program = roots_.OnDisk(path);
   if (!program.empty() && !StartableBy(program, ::getuid())) {
     DebugTrace() << "Not starting " << path
-                 << ": it belongs to another user or anyone may change it";
+                 << ": it belongs to another user or anyone may change it\n";
     return false;
   }
   const int error = program.empty() ? ENOENT : SpawnDetached(program, {argument});
   if (error != 0) {
-    DebugTrace() << "Could not start " << path << ": " << std::string(std::strerror(error));
+    DebugTrace() << "Could not start " << path << ": " << std::string(std::strerror(error)) << "\n";
   }
   return error == 0;
 }

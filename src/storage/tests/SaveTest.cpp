@@ -1,6 +1,7 @@
 // A save must never cost what was stored before: whatever step fails, the previous file stays
 // loadable and intact, the container stays changed, and the failure is in the error log.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <string>
@@ -169,6 +170,69 @@ TEST_F(SaveTest, SuccessfulSaveReplacesTheFileAndLeavesNothingElse) {
   EXPECT_EQ(status, 2);
   EXPECT_EQ(track.size(), 1000u);
   EXPECT_TRUE(ErrorLog().empty());
+}
+
+unsigned PermissionsOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(SaveTest, ARewrittenFileKeepsItsPermissions) {
+  StoreOriginal();
+  for (const unsigned mode : {0600u, 0640u, 0444u, 0755u}) {
+    ASSERT_EQ(::chmod(path_.c_str(), mode), 0);
+    {
+      LogFile file(path_);
+      file.Set("LOGSTATUS", static_cast<int>(mode));
+      ASSERT_TRUE(file.Save());
+    }
+    EXPECT_EQ(PermissionsOf(path_), mode) << std::oct << mode;
+  }
+}
+
+// The rename has happened when the folder is synced: the save is done whatever follows.
+class UnsyncableFolder : public ReplacingFile {
+ public:
+  using ReplacingFile::ReplacingFile;
+
+ protected:
+  bool SyncFolder() override {
+    errno = EIO;
+    return false;
+  }
+};
+
+TEST_F(SaveTest, AFolderThatCannotBeSyncedDoesNotFailADoneSave) {
+  StoreOriginal();
+  LogFile file(path_);
+  file.Set("LOGSTATUS", 2);
+  {
+    UnsyncableFolder target(path_);
+    EXPECT_TRUE(file.SaveTo(target));
+  }
+  EXPECT_FALSE(file.Dirty());
+  EXPECT_EQ(ErrorLogLinesWith("Saved, but the folder could not be synced: "), 1) << ErrorLog();
+  EXPECT_EQ(ErrorLogLinesWith("Save failed"), 0) << ErrorLog();
+  EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"log.dat"});
+  int status = 0;
+  EXPECT_TRUE(LogFile(path_).Get("LOGSTATUS", status));
+  EXPECT_EQ(status, 2);
+}
+
+TEST_F(SaveTest, OnlyTheFilesOfKilledSavesAreRemovedNotOneBeingWritten) {
+  StoreOriginal();
+  WriteBytes(PathOf("old.dat.tmp0123abcd"), ToBytes("killed midway"));
+  ReplacingFile running(path_);
+  ASSERT_FALSE(running.TemporaryPath().empty());
+  const Bytes fresh = Container("");
+  ASSERT_TRUE(running.Write(fresh.data(), fresh.size()));
+
+  EXPECT_EQ(ReplacingFile::RemoveLeftovers(folder_), 1);
+  EXPECT_FALSE(std::filesystem::exists(PathOf("old.dat.tmp0123abcd")));
+  EXPECT_TRUE(std::filesystem::exists(running.TemporaryPath()));
+  EXPECT_TRUE(running.Commit());
+  EXPECT_EQ(ReadBytes(path_), fresh);
+  EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"log.dat"});
 }
 
 }  // namespace

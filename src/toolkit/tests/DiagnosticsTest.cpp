@@ -63,6 +63,25 @@ TEST_F(DiagnosticsTest, TraceLongerThanItsBufferIsCut) {
   EXPECT_EQ(lines[1].find("tail"), std::string::npos);
 }
 
+TEST_F(DiagnosticsTest, EveryTraceIsALineOfItsOwnHoweverItEnds) {
+  const std::string full(Halvo::DebugTrace::kCapacity, 'x');
+  Halvo::DebugTrace() << "Could not start /opt/ge/googleearth: Permission denied";
+  Halvo::DebugTrace() << "ended\n";
+  Halvo::DebugTrace();
+  Halvo::DebugTrace() << full << "\n";  // the newline is cut off with the rest
+  Halvo::DebugTrace() << "after";
+  EXPECT_FALSE(VERIFY(false));
+  const std::vector<std::string> expected = {
+      "Could not start /opt/ge/googleearth: Permission denied", "ended", "", full, "after"};
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), expected.size() + 2);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::string& line = lines[i + 1];
+    EXPECT_EQ(line.substr(line.find("] ") + 2), expected[i]) << i;
+  }
+  EXPECT_NE(lines.back().find("VERIFY(false) failed"), std::string::npos);
+}
+
 TEST_F(DiagnosticsTest, ConcurrentWritersNeverInterleaveLines) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {

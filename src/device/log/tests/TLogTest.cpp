@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,19 @@ TEST_F(TLogTest, DisabledLogTakesNothingAndBadFilesLoseLinesQuietly) {
   log.AddToLog("kept in the list");
   EXPECT_EQ(1u, list.LineCount());
   EXPECT_TRUE(files().empty());
+
+  // Names that are no regular file: a FIFO that nobody reads would hold a writer that opens
+  // it for ever; a folder cannot take lines. Both are left as they are.
+  ASSERT_EQ(0, ::mkfifo((m_folder / "fifo.log").c_str(), 0600));
+  ASSERT_TRUE(fs::create_directory(m_folder / "folder.log"));
+  for (const char* name : {"fifo.log", "folder.log"}) {
+    log.SetLogFileName(m_folder / name);
+    log.AddToLog("not in a file");
+  }
+  EXPECT_EQ(3u, list.LineCount());
+  EXPECT_EQ(std::vector<std::string>({"fifo.log", "folder.log"}), files());
+  EXPECT_TRUE(fs::is_fifo(m_folder / "fifo.log"));
+  EXPECT_TRUE(fs::is_empty(m_folder / "folder.log"));
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ std::filesystem::path ContainerFile(OutdoorLog& log) {
 }
 
 void TellUser(const std::string& text) {
-  DebugTrace() << text;
-  RaiseUserMessage(GoogleManager::kFailureMessageTime, text);
+  DebugTrace() << text << "\n";
+  ev_UserAlertEvent alert(ev_UserAlert{text});
 }
 
 }  // namespace
@@ -74,7 +74,9 @@ bool GoogleManager::Export(OutdoorLog* log) {
     return false;
   }
   Launch(kml.string());
-  MarkExported(*log);
+  if (!MarkExported(*log)) {
+    return false;
+  }
   if (dialog_ != nullptr && MessageAfterExport()) {
     dialog_->ShowModal();
   }
@@ -101,11 +103,18 @@ void GoogleManager::Launch(const std::string& kml) {
   }
 }
 
-void GoogleManager::MarkExported(OutdoorLog& log) {
+// A mark that cannot be stored is taken back: the log shows what its file says, and the
+// user learns why it is still listed as not exported.
+bool GoogleManager::MarkExported(OutdoorLog& log) {
+  const int before = log.LogStatus().Get();
   log.LogStatus().Set(LogStatusValue::kExported);
-  if (!log.Save()) {
-    TellUser("The log could not be saved as exported (" + log.FilePath() + ").");
+  if (log.Save()) {
+    return true;
   }
+  log.LogStatus().Set(before);
+  TellUser("The track was sent to Google Earth, but the log could not be saved as exported (" +
+           log.FilePath() + ").");
+  return false;
 }
 
 bool GoogleManager::MessageAfterExport() const {

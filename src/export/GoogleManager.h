@@ -30,8 +30,6 @@ class IExportDoneDialog {
 class GoogleManager : public SwToolkit::TSingleton<GoogleManager> {
  public:
   static constexpr const char* kDownloadPage = "https://www.google.com/earth/about/versions/";
-  // How long the message about a failed export stays on the status line.
-  static constexpr int kFailureMessageTime = 5000;
 
   // What the manager works with; the program's instance uses this computer's Google Earth,
   // xdg-open, the program's settings file and the current C locale.
@@ -49,8 +47,9 @@ class GoogleManager : public SwToolkit::TSingleton<GoogleManager> {
   GEStatus Status() const;
   // Opens the Google Earth download page with the default handler.
   void OpenDownloadPage();
-  // Exports one log; false (and a user message) when the KML file could not be written, in
-  // which case the log is left as it was. A null log is ignored.
+  // Exports one log; false (and ev_UserAlert with the reason) when the KML file could not be
+  // written or the log not be saved as exported, in which case the log is left as it was and
+  // no export-done dialog is shown. A null log is ignored.
   bool Export(OutdoorLog* log);
 
   // Set by the user interface once its windows exist; null shows no dialog.
@@ -65,7 +64,7 @@ class GoogleManager : public SwToolkit::TSingleton<GoogleManager> {
   void OnSendToGoogle(const ev_SendToGoogle::EventType& event);
   bool WriteKml(OutdoorLog& log, const std::filesystem::path& kml);
   void Launch(const std::string& kml);
-  void MarkExported(OutdoorLog& log);
+  bool MarkExported(OutdoorLog& log);
   bool MessageAfterExport() const;
 
   Setup setup_;

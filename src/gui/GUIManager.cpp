@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -69,6 +70,9 @@ GUIManager::GUIManager()
       removeObserver_(this, &GUIManager::OnRemoveFromGrid),
       clearObserver_(this, &GUIManager::OnClearUserMessages),
       foundObserver_(this, &GUIManager::OnDeviceFound),
+      alertObserver_(this, &GUIManager::OnUserAlert),
+      libraryObserver_(this, &GUIManager::OnDeviceLibraryUnusable),
+      sendObserver_(this, &GUIManager::OnSendToGoogle),
       messages_([this](const std::string& text) { ShowMessage(text); }),
       earthStatus_([] { return GoogleManager::Instance().Status(); }),
       permissionHint_(CurrentPermissionHint) {}
@@ -182,6 +186,10 @@ void GUIManager::OnDeviceReady(const ev_DeviceReadyEvent&) {
 }
 
 void GUIManager::OnLookForDevices(const ev_LookForDevices::EventType&) {
+  if (!libraryProblem_.empty()) {
+    ShowLibraryProblem();  // a search cannot succeed: the window does not pretend it runs
+    return;
+  }
   SetShown(messagePanel_, true);
   SetShown(connectButton_, false);
   ShowSourceFrame(false);
@@ -226,6 +234,31 @@ void GUIManager::OnRemoveFromGrid(const ev_RemoveFromGrid::EventType& event) {
 
 void GUIManager::OnClearUserMessages(const ev_ClearUserMessages&) {
   messages_.Clear();
+}
+
+// The status line is hidden once the unit is ready, and a timed message may be gone before
+// the user looks: a failure to act on gets a box of its own. It does not hold up the
+// program; the window waits for it to be answered.
+void GUIManager::OnUserAlert(const ev_UserAlertEvent& event) {
+  QWidget* window = grid_ != nullptr ? grid_->window() : nullptr;
+  const QString title = window != nullptr ? window->windowTitle() : QString("Halvo Trailmill");
+  auto* box = new QMessageBox(QMessageBox::Warning, title, QString::fromStdString(event->text),
+                              QMessageBox::Ok, window);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+void GUIManager::OnDeviceLibraryUnusable(const ev_DeviceLibraryUnusableEvent& event) {
+  libraryProblem_ = event->problem;
+  ShowLibraryProblem();
+}
+
+// This manager hears the export first; the repaint it asks for runs once the export has
+// marked the log, so that the row loses its bold face without waiting for the pointer.
+void GUIManager::OnSendToGoogle(const ev_SendToGoogle::EventType&) {
+  if (grid_ != nullptr) {
+    grid_->viewport()->update();
+  }
 }
 
 // ---- grid -----------------------------------------------------------------------------------
@@ -347,10 +380,17 @@ void GUIManager::SetGridLook(unsigned windowsColour, int statusTextId) {
   if (grid_ == nullptr) {
     return;
   }
+  SetGridColour(windowsColour);
+  SetGridStatus(LoadStr(statusTextId));
+}
+
+void GUIManager::SetGridColour(unsigned windowsColour) {
+  if (grid_ == nullptr) {
+    return;
+  }
   QPalette palette = grid_->palette();
   palette.setColor(QPalette::Base, FromWindowsColour(windowsColour));
   grid_->setPalette(palette);
-  SetGridStatus(LoadStr(statusTextId));
 }
 
 void GUIManager::ShowMessage(const std::string& text) {
@@ -384,6 +424,22 @@ void GUIManager::ShowPortHint(const std::string& text) {
     portHintLabel_->setText(QString::fromStdString(text));
     portHintLabel_->setVisible(!text.empty());
   }
+}
+
+// Lasts for the rest of the run: the no-connection frame, the reason on the status line and a
+// Connect button that cannot be pressed.
+void GUIManager::ShowLibraryProblem() {
+  ShowSourceFrame(false);
+  if (connectButton_ != nullptr) {
+    connectButton_->setEnabled(false);
+    connectButton_->setToolTip(QString::fromStdString(libraryProblem_));
+    connectButton_->setStatusTip(QString::fromStdString(libraryProblem_));
+    connectButton_->show();
+  }
+  SyncMessagePanel();
+  SetGridColour(kSearchingGridColour);
+  SetGridStatus(kLibraryUnusableText);
+  ShowPortHint(libraryProblem_);
 }
 
 bool GUIManager::ExportAllowed() const {

@@ -67,6 +67,9 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   // The window is going away: no more messages.
   void StopMessages() { messages_.Stop(); }
 
+  // Shown on the status line for good once the device library proved unusable.
+  static constexpr const char* kLibraryUnusableText = "The device library is missing or broken.";
+
   const UserMessageQueue& Messages() const { return messages_; }
 
   // --- observers ----------------------------------------------------------------------------
@@ -81,6 +84,9 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   void OnPopulateGrid(const ev_PopulateGrid::EventType& event);
   void OnRemoveFromGrid(const ev_RemoveFromGrid::EventType& event);
   void OnClearUserMessages(const ev_ClearUserMessages& event);
+  void OnUserAlert(const ev_UserAlertEvent& event);
+  void OnDeviceLibraryUnusable(const ev_DeviceLibraryUnusableEvent& event);
+  void OnSendToGoogle(const ev_SendToGoogle::EventType& event);
 
  private:
   // Grid handlers.
@@ -95,11 +101,13 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   void FocusTopRow();
   void ScrollTopIntoView();
   void SetGridLook(unsigned windowsColour, int statusTextId);
+  void SetGridColour(unsigned windowsColour);
   void ShowMessage(const std::string& text);
   void SetGridStatus(const std::string& text);
   void ShowSourceFrame(bool device);
   void SyncMessagePanel();
   void ShowPortHint(const std::string& text);
+  void ShowLibraryProblem();
   bool ExportAllowed() const;
 
   SwToolkit::TValueEventObserverProxy<GUIManager, ev_DownloadingProgressEvent> progressObserver_;
@@ -112,6 +120,9 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   SwToolkit::TValueEventObserverProxy<GUIManager, ev_RemoveFromGrid> removeObserver_;
   SwToolkit::TValueEventObserverProxy<GUIManager, ev_ClearUserMessages> clearObserver_;
   SwToolkit::TValueEventObserverProxy<GUIManager, ev_DeviceFound> foundObserver_;
+  SwToolkit::TValueEventObserverProxy<GUIManager, ev_UserAlertEvent> alertObserver_;
+  SwToolkit::TValueEventObserverProxy<GUIManager, ev_DeviceLibraryUnusableEvent> libraryObserver_;
+  SwToolkit::TValueEventObserverProxy<GUIManager, ev_SendToGoogle> sendObserver_;
 
   QPointer<QWidget> deviceFrame_;
   QPointer<QWidget> noConnFrame_;
@@ -131,6 +142,8 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   EarthStatusSource earthStatus_;
   PermissionHintSource permissionHint_;
   QString shownHint_;
+  // Why no search can succeed; empty while the device library is usable.
+  std::string libraryProblem_;
 };
 
 }  // namespace Halvo::Outdoor

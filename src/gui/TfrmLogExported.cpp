@@ -30,8 +30,12 @@ void TfrmLogExported::ShowModal() {
 }
 
 void TfrmLogExported::btnExportClick() {
-  VERIFY(settings_.SetMessageAfterExport(!ui_.chbAskAgain->isChecked()));
   accept();
+}
+
+void TfrmLogExported::done(int result) {
+  VERIFY(settings_.SetMessageAfterExport(!ui_.chbAskAgain->isChecked()));
+  QDialog::done(result);
 }
 
 }  // namespace Halvo::Outdoor

@@ -21,6 +21,9 @@ class TfrmLogExported : public QDialog, public IExportDoneDialog {
   QCheckBox* chbAskAgain() const { return ui_.chbAskAgain; }
   QPushButton* btnExport() const { return ui_.btnExport; }
 
+  // However the dialog is left (OK, Esc, closed), "MessageAfterExport" follows the check box.
+  void done(int result) override;
+
  private:
   void ApplyWindowStyle();
   void btnExportClick();

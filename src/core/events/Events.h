@@ -78,6 +78,20 @@ using ev_DeviceLostEvent = TValueEvent<ev_DeviceLost, NullType>;
 struct ev_DeviceReady {};
 using ev_DeviceReadyEvent = TValueEvent<ev_DeviceReady, NullType>;
 
+// A failure the user must act on (an export that could not be written or stored), with its
+// reason: shown where the user sees it at once, whatever the window shows at the time.
+struct ev_UserAlert {
+  std::string text;
+};
+using ev_UserAlertEvent = TValueEvent<ev_UserAlert, NullType>;
+
+// The device library is missing or cannot serve the program: no search can succeed while
+// the program runs. The problem is in words for the user.
+struct ev_DeviceLibraryUnusable {
+  std::string problem;
+};
+using ev_DeviceLibraryUnusableEvent = TValueEvent<ev_DeviceLibraryUnusable, NullType>;
+
 struct ClearUserMessagesData {};
 using ev_ClearUserMessages = TValueEvent<ClearUserMessagesData, NullType>;
 

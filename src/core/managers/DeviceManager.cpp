@@ -245,7 +245,7 @@ void DeviceManager::RaiseProgress(int percent) {
 }
 
 void DeviceManager::ReportLibraryProblem(std::string problem) {
-  Outdoor::RaiseUserMessage(60000, problem);
+  ev_DeviceLibraryUnusableEvent unusable(ev_DeviceLibraryUnusable{std::move(problem)});
 }
 
 }  // namespace Halvo::Outdoor

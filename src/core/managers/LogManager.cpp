@@ -9,6 +9,7 @@
 #include "device/library/r7.h"
 #include "platform/ProgramPaths.h"
 #include "storage/DateTime.h"
+#include "storage/SaveTarget.h"
 #include "toolkit/Diagnostics.h"
 
 namespace Halvo::Outdoor {
@@ -56,12 +57,26 @@ struct Statistics {
   friend bool operator==(const Statistics&, const Statistics&) = default;
 };
 
-// A file that is not one of our containers is moved aside rather than deleted: it may
-// still hold a track that the unit no longer has.
-void SetAside(const std::string& path) {
+// The first of stem + extension, stem + "_2" + extension, ... that names no file yet.
+std::string FreeName(const std::string& stem, const std::string& extension) {
+  std::string name = stem + extension;
   std::error_code ec;
-  fs::rename(path, path + ".damaged", ec);
-  DebugTrace() << "Unreadable log file set aside: " << path << "\n";
+  for (int n = 2; fs::exists(fs::symlink_status(name, ec)); ++n) {
+    name = stem + "_" + std::to_string(n) + extension;
+  }
+  return name;
+}
+
+// A file that is not one of our containers is moved aside rather than deleted: it may
+// still hold a track that the unit no longer has, and so may one set aside before.
+void SetAside(const std::string& path) {
+  const fs::path file(path);
+  const std::string stem = (file.parent_path() / file.stem()).string();
+  const std::string aside = FreeName(stem, file.extension().string() + ".damaged");
+  std::error_code ec;
+  fs::rename(path, aside, ec);
+  DebugTrace() << "Unreadable log file set aside: " << path << " -> " << aside
+               << (ec ? " failed: " + ec.message() : std::string()) << "\n";
 }
 
 }  // namespace
@@ -110,6 +125,7 @@ void LogManager::OnDeviceFound(const ev_DeviceFound::EventType& event) {
   if (!OpenFolder(event->serial)) {
     return;
   }
+  Storage::ReplacingFile::RemoveLeftovers(folder_);
   LoadStoredLogs();
   Purge();
   ev_GetDeviceContent content;
@@ -216,13 +232,7 @@ OutdoorLog* LogManager::FindMatch(const time_type& key, const r7_track_header& h
 }
 
 std::string LogManager::FreeFileName(const time_type& start) const {
-  const std::string stem = folder_ + FileStem(start);
-  std::string name = stem + ".dat";
-  std::error_code ec;
-  for (int n = 2; fs::exists(name, ec); ++n) {
-    name = stem + "_" + std::to_string(n) + ".dat";
-  }
-  return name;
+  return FreeName(folder_ + FileStem(start), ".dat");
 }
 
 void LogManager::CreateLog(const time_type& key, const r7_track_header& header, int index) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,13 +194,44 @@ TEST_F(LogManagerTest, InterruptedDownloadIsPurgedAtTheNextConnection) {
   EXPECT_EQ(unit.downloaded, std::vector<int>{0});  // downloaded again
 }
 
-TEST_F(LogManagerTest, UnreadableFileIsSetAsideNotDeleted) {
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(LogManagerTest, UnreadableFilesAreSetAsideAndNoneOverwritesAnEarlierOne) {
   fs::create_directories(Folder());
-  std::ofstream(Folder() / "100101000000.dat") << "not a container";
+  UnitStandIn unit;
+  for (const char* content : {"first damaged", "second damaged", "third damaged"}) {
+    std::ofstream(Folder() / "100101000000.dat") << content;
+    AppManager::Instance().Connect();
+    Found();
+    EXPECT_TRUE(DatFiles().empty()) << content;
+  }
+  EXPECT_EQ(ReadText(Folder() / "100101000000.dat.damaged"), "first damaged");
+  EXPECT_EQ(ReadText(Folder() / "100101000000_2.dat.damaged"), "second damaged");
+  EXPECT_EQ(ReadText(Folder() / "100101000000_3.dat.damaged"), "third damaged");
+}
+
+TEST_F(LogManagerTest, OpeningTheFolderRemovesWhatKilledSavesLeftAndNothingElse) {
+  fs::create_directories(Folder());
+  const std::vector<std::string> leftovers = {"090614071205.dat.tmpa1b2c3d4",
+                                              "090614071205_2.dat.tmpzzzzzzzz"};
+  const std::vector<std::string> kept = {"notes.tmpa1b2c3d4", "090614071205.dat.tmpA1B2C3D4",
+                                         "090614071205.dat.tmpabc", "090614071205.bmp"};
+  for (const auto& names : {leftovers, kept}) {
+    for (const std::string& name : names) {
+      std::ofstream(Folder() / name) << "partial";
+    }
+  }
   UnitStandIn unit;
   Found();
-  EXPECT_TRUE(DatFiles().empty());
-  EXPECT_TRUE(fs::exists(Folder() / "100101000000.dat.damaged"));
+  for (const std::string& name : leftovers) {
+    EXPECT_FALSE(fs::exists(Folder() / name)) << name;
+  }
+  for (const std::string& name : kept) {
+    EXPECT_TRUE(fs::exists(Folder() / name)) << name;
+  }
 }
 
 TEST_F(LogManagerTest, ImplausiblePointCountGetsNoPlaceholderSamples) {

@@ -1,13 +1,10 @@
 #include "device/library/CallTrace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
+#include "device/log/AppendFile.h"
 #include "platform/ProgramPaths.h"
 
 TCallTrace TCallTrace::ForHostProgram() {
@@ -15,27 +12,10 @@ TCallTrace TCallTrace::ForHostProgram() {
 }
 
 bool TCallTrace::Write(std::string_view line) const {
-  // No O_CREAT: the file's presence is the user's switch.
-  const int fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
+  // Not created: the file's presence is the user's switch.
   std::string text = "\n";
   text.append(line);
-  std::size_t written = 0;
-  bool ok = true;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0 && ok;
+  return AppendToRegularFile(m_file, text, false);
 }
 
 std::string TraceFormat(const char* format, ...) {

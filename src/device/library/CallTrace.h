@@ -6,7 +6,8 @@
 
 // The library's call trace, "r7debug.log" in the host program's folder. A user who wants a
 // trace creates the (empty) file; the library only ever appends to it, one line per step of
-// an exported call, and never creates it.
+// an exported call, and never creates it. Anything but a regular file under that name (a
+// FIFO, a folder) is not written: no call may wait on it.
 class TCallTrace {
  public:
   static constexpr const char* kFileName = "r7debug.log";
@@ -17,8 +18,8 @@ class TCallTrace {
 
   const std::filesystem::path& File() const { return m_file; }
 
-  // Appends a line break and the line, when the file exists. False when it does not or the
-  // write failed; tracing never fails a call.
+  // Appends a line break and the line, when the file exists as a regular file. False when it
+  // does not or the write failed; tracing never fails a call.
   bool Write(std::string_view line) const;
 
  private:

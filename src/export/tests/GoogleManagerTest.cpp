@@ -56,12 +56,12 @@ class CountingDialog : public IExportDoneDialog {
   int shown = 0;
 };
 
-// Hears the user messages that the manager raises.
-class MessageLog : public Halvo::SwToolkit::IObserver<const ev_UserMessageEvent&> {
+// Hears the failures that the manager raises for the user.
+class AlertLog : public Halvo::SwToolkit::IObserver<const ev_UserAlertEvent&> {
  public:
-  MessageLog() { ev_UserMessageEvent::Publisher().Subscribe(this); }
-  ~MessageLog() override { ev_UserMessageEvent::Publisher().Unsubscribe(this); }
-  void Notify(const ev_UserMessageEvent& event) override { texts.emplace_back(event->text); }
+  AlertLog() { ev_UserAlertEvent::Publisher().Subscribe(this); }
+  ~AlertLog() override { ev_UserAlertEvent::Publisher().Unsubscribe(this); }
+  void Notify(const ev_UserAlertEvent& event) override { texts.emplace_back(event->text); }
   std::vector<std::string> texts;
 };
 
@@ -196,7 +196,7 @@ TEST_F(GoogleManagerTest, ProgramThatMayNotBeStartedLeavesTheFileToTheDefaultHan
 TEST_F(GoogleManagerTest, UnwritableKmlStopsTheExportAndTellsTheUser) {
   InstallPro();
   const fs::path moved = tree_.OnDisk("/gone/Log 1.dat");  // a folder that does not exist
-  MessageLog messages;
+  AlertLog messages;
   {
     OutdoorLog log(container_.string());
     log.LogFileName().Set(moved.c_str());
@@ -214,8 +214,29 @@ TEST_F(GoogleManagerTest, UnwritableKmlStopsTheExportAndTellsTheUser) {
   EXPECT_FALSE(fs::exists(opened_));
 }
 
+TEST_F(GoogleManagerTest, ALogThatCannotBeSavedAsExportedStaysUnexportedAndTellsTheUser) {
+  InstallPro();
+  AlertLog alerts;
+  {
+    // The log's own file lies in a folder that is gone; its KML goes beside LOGFILENAME.
+    OutdoorLog log(tree_.OnDisk("/gone/Log 1.dat").string());
+    log.LogFileName().Set(container_.c_str());
+    log.LogStatus().Set(LogStatusValue::kDownloaded);
+    EXPECT_FALSE(manager_->Export(&log));
+    EXPECT_EQ(log.LogStatus().Get(), LogStatusValue::kDownloaded);
+    EXPECT_TRUE(fs::exists(kml_));
+  }
+  EXPECT_EQ(WaitForLines(started_, 1), std::vector<std::string>{kml_.string()});
+  ASSERT_EQ(alerts.texts.size(), 1u);
+  EXPECT_NE(alerts.texts[0].find("could not be saved as exported"), std::string::npos);
+  EXPECT_NE(alerts.texts[0].find(tree_.OnDisk("/gone/Log 1.dat").string()), std::string::npos)
+      << alerts.texts[0];
+  EXPECT_EQ(StoredStatus(container_), LogStatusValue::kDownloaded);
+  EXPECT_EQ(dialog_.shown, 0);
+}
+
 TEST_F(GoogleManagerTest, NullLogIsIgnoredAndStatusIsFresh) {
-  MessageLog messages;
+  AlertLog messages;
   ev_SendToGoogle raised(nullptr);
   EXPECT_TRUE(messages.texts.empty());
   EXPECT_FALSE(manager_->Status().AnyExists());

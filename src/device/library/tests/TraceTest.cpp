@@ -1,6 +1,13 @@
 // The call trace "r7debug.log" beside the host program.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "device/library/tests/LibraryFixture.h"
 
@@ -57,6 +64,52 @@ TEST_F(LibraryTest, FailuresTraceWhatFailed) {
         "\nCall GetTrackHeader: (tracknr=3)",
         "\nError GetTrackHeader: Failed to load track info from device"}) {
     EXPECT_NE(trace.find(line), std::string::npos) << line << "\nin:" << trace;
+  }
+}
+
+// Whatever a reader of the FIFO received; -1 when there is no reader.
+std::string Drain(int reader) {
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; reader >= 0 && (n = ::read(reader, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// A trace name that is not a regular file: a FIFO nobody reads (opening it to write would
+// wait for a reader for ever), a FIFO that is read, and a folder. The library neither waits
+// on it nor writes to it, and its calls work as without a trace.
+TEST_F(LibraryTest, ATraceNameThatIsNoRegularFileNeitherHoldsNorGetsACall) {
+  enum class Kind { UnreadFifo, ReadFifo, Folder };
+  for (const Kind kind : {Kind::UnreadFifo, Kind::ReadFifo, Kind::Folder}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    lib.ClosePort();
+    std::filesystem::remove(TraceFile());
+    ASSERT_TRUE(kind == Kind::Folder ? std::filesystem::create_directory(TraceFile())
+                                     : ::mkfifo(TraceFile().c_str(), 0600) == 0);
+    int reader = kind == Kind::ReadFifo ? ::open(TraceFile().c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    auto calls = std::async(std::launch::async, [this] {
+      int model = 0;
+      char serial[20] = {};
+      r7_track_point points[3];
+      return lib.SearchOnPorts() == kUnitPort && lib.GetIdentification(&model, serial) == 0 &&
+             lib.GetTrackPoints(2, points) == 0 && lib.GetRouteHeader(9, nullptr) == -1;
+    });
+    const bool returned = calls.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "a library call waits on the trace";
+    if (!returned && reader < 0) {
+      // A reader lets the stuck writer go, so that the test can end.
+      reader = ::open(TraceFile().c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    EXPECT_TRUE(calls.get());
+    EXPECT_EQ(Drain(reader), "");
+    if (reader >= 0) {
+      ::close(reader);
+    }
+    if (kind == Kind::Folder) {
+      EXPECT_TRUE(std::filesystem::is_empty(TraceFile()));
+    }
   }
 }
 

@@ -2,16 +2,20 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "core/events/StringTable.h"
 #include "core/managers/AppManager.h"
+#include "core/managers/DeviceManager.h"
 #include "core/managers/LogManager.h"
 #include "export/GoogleManager.h"
 #include "gui/GUIManager.h"
@@ -23,6 +27,7 @@
 #include "gui/tests/GuiTesting.h"
 #include "platform/earth/LinuxEarthHost.h"
 #include "platform/earth/testing/FakeTree.h"
+#include "toolkit/testing/ReceiverQueue.h"
 
 namespace Halvo::Outdoor {
 namespace {
@@ -318,6 +323,20 @@ TEST_F(GUIManagerTest, ADoubleClickOnAFocusedLogExportsItAndItIsNoLongerBold) {
     return look.font;
   };
   EXPECT_TRUE(dateFont().bold());
+  // What the screen shows of the row, and what drawing it now would show.
+  auto onScreen = [&] {
+    const QPoint at = Tree().viewport()->mapTo(&window_, row.topLeft());
+    return window_.screen()
+        ->grabWindow(window_.winId(), at.x(), at.y(), row.width(), row.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  auto drawnNow = [&] {
+    return Tree().viewport()->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  Testing::Spin(50);
+  const QImage bold = onScreen();
+  ASSERT_EQ(bold, drawnNow());
 
   DoubleClick(Tree().viewport(), row.center());
   EXPECT_EQ(log->LogStatus().Get(), LogStatusValue::kExported);
@@ -325,6 +344,56 @@ TEST_F(GUIManagerTest, ADoubleClickOnAFocusedLogExportsItAndItIsNoLongerBold) {
       std::filesystem::path(log->LogFileName().Text()).replace_extension(".kml");
   EXPECT_TRUE(std::filesystem::exists(kml));
   EXPECT_FALSE(dateFont().bold());
+  // Without the pointer moving, the row is drawn again in the normal face.
+  EXPECT_TRUE(WaitFor([&] { return onScreen() == drawnNow(); }, 1000));
+  EXPECT_NE(onScreen(), bold);
+}
+
+TEST_F(GUIManagerTest, AFailureToActOnGetsABoxWithItsReasonWhateverTheStatusLineShows) {
+  ev_DeviceReadyEvent ready(ev_DeviceReady{});
+  ASSERT_FALSE(Shown(panel_));  // the status line is out of sight
+  const std::string reason =
+      "Export stopped: the KML file could not be written (/data/log.kml: Is a directory).";
+  ev_UserAlertEvent alert(ev_UserAlert{reason});
+  QMessageBox* box = window_.findChild<QMessageBox*>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(WaitFor([box] { return box->isVisible(); }));
+  EXPECT_EQ(box->text().toStdString(), reason);
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);  // the program goes on meanwhile
+  const QPointer<QMessageBox> answered(box);
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&answered] { return answered.isNull() || !answered->isVisible(); }));
+}
+
+TEST_F(GUIManagerTest, AnUnusableDeviceLibraryLeavesALastingStateAndNoConnectToPress) {
+  Testing::ReceiverQueue windowThread;
+  SwToolkit::FunctorMgr::Instance().SetReceiver(&windowThread, SwToolkit::FunctorMgr::kMessage);
+  {
+    DeviceManager devices(folder_.Path() / "libr7.so");  // there is none
+    AppManager::Instance().Connect();
+    EXPECT_TRUE(
+        windowThread.RunUntil([this] { return Shown(portHint_); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(devices.Idle());
+  }
+  SwToolkit::FunctorMgr::Instance().SetReceiver(SwToolkit::FunctorMgr::invalid_handle_value, 0);
+
+  auto expectLastingState = [this](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_TRUE(Shown(noConn_));
+    EXPECT_FALSE(Shown(device_));
+    EXPECT_TRUE(Shown(connect_));
+    EXPECT_FALSE(connect_->isEnabled());
+    EXPECT_FALSE(Shown(panel_));
+    EXPECT_EQ(grid_->lblDevStatus()->text(), GUIManager::kLibraryUnusableText);
+    EXPECT_TRUE(Shown(portHint_));
+    EXPECT_NE(portHint_->text().indexOf("libr7.so"), -1) << portHint_->text().toStdString();
+    EXPECT_EQ(connect_->toolTip(), portHint_->text());
+  };
+  expectLastingState("at once");
+  Testing::Spin(1200);  // the search's messages have had their time
+  expectLastingState("after the messages");
+  ev_LookForDevices search(true);  // whatever asks for another search
+  expectLastingState("after another search");
 }
 
 TEST_F(GUIManagerTest, RemovingARowNeverMakesItsNeighbourTheLogToExport) {

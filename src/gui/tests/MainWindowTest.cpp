@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -159,6 +160,51 @@ TEST_F(MainWindowTest, DoNotShowThisMessageAgainTurnsTheDialogOff) {
   const Platform::SettingsFile settings(SettingsPath());
   EXPECT_FALSE(settings.ReadBool("GUI Settings", "MessageAfterExport", true));
   EXPECT_EQ(settings.ReadString("GUI Settings", "MessageAfterExport", ""), "0");
+}
+
+TEST_F(MainWindowTest, EscOnTheExportDoneDialogKeepsWhatTheCheckBoxSays) {
+  auto window = OpenWindow();
+  TfrmLogExported& dialog = *window->LogExportedDialog();
+  for (const bool checked : {true, false}) {
+    SCOPED_TRACE(checked);
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(WaitFor([&dialog] { return dialog.isVisible(); }));
+      dialog.chbAskAgain()->setChecked(checked);
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    dialog.ShowModal();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(Platform::SettingsFile(SettingsPath())
+                  .ReadBool("GUI Settings", "MessageAfterExport", checked),
+              !checked);
+  }
+}
+
+TEST_F(MainWindowTest, AKmlThatCannotBeWrittenOnceTheUnitIsReadyIsShownWithItsReason) {
+  InstallEarth();
+  auto window = OpenWindow();
+  OutdoorLog* log = ListALog(*window);
+  ev_DeviceReadyEvent ready(ev_DeviceReady{});
+  ASSERT_TRUE(window->Form().pnlDeviceInfo->isHidden());  // the status line is out of sight
+  // A folder holds the KML file's name: it cannot be written, whoever runs the test.
+  const std::filesystem::path kml = logs_.Path() / "log.kml";
+  std::filesystem::create_directory(kml);
+
+  QTreeWidget* tree = window->GridFrame()->Tree();
+  Testing::DoubleClick(tree->viewport(), tree->visualItemRect(tree->currentItem()).center());
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    box = window->findChild<QMessageBox*>();
+    return box != nullptr && box->isVisible();
+  }));
+  const std::string text = box->text().toStdString();
+  EXPECT_NE(text.find("could not be written"), std::string::npos) << text;
+  EXPECT_NE(text.find(kml.string()), std::string::npos) << text;
+  Save(*box, "box-export-failed.png");
+  EXPECT_EQ(log->LogStatus().Get(), LogStatusValue::kDownloaded);
+  EXPECT_EQ(OutdoorLog(logs_.File("log.dat")).LogStatus().Get(), LogStatusValue::kDownloaded);
+  EXPECT_TRUE(std::filesystem::is_empty(kml));
+  QTest::keyClick(box, Qt::Key_Return);
 }
 
 TEST_F(MainWindowTest, WithoutGoogleEarthOnlyTheDownloadButtonIsOffered) {

@@ -20,23 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The export tells the user of a failure through a status message; here it becomes the
-// command's error line.
+// The export tells the user of a failure through an alert; here it becomes the command's
+// error line.
 class LastMessage {
  public:
-  LastMessage() : observer_(this, &LastMessage::OnMessage) {}
+  LastMessage() : observer_(this, &LastMessage::OnAlert) {}
   const std::string& Text() const { return text_; }
   void Clear() { text_.clear(); }
 
  private:
-  void OnMessage(const ev_UserMessageEvent& event) {
-    if (event->text[0] != '\0') {
-      text_ = event->text;
-    }
-  }
+  void OnAlert(const ev_UserAlertEvent& event) { text_ = event->text; }
 
   std::string text_;
-  SwToolkit::TValueEventObserverProxy<LastMessage, ev_UserMessageEvent> observer_;
+  SwToolkit::TValueEventObserverProxy<LastMessage, ev_UserAlertEvent> observer_;
 };
 
 int StatusOf(const fs::path& container) {
@@ -102,8 +98,6 @@ class Exporter {
       log.LogFileName().Set(container.string().c_str());
     }
     failure_.Clear();
-    // A log that could not be saved as exported is exported all the same for the program,
-    // which tells its user on the status line; here it is a failure.
     if (!google_.Export(&log) || !failure_.Text().empty()) {
       return Outcome::Fail(ExitStatus::kFailed, !failure_.Text().empty()
                                                     ? failure_.Text()

@@ -285,6 +285,20 @@ TEST_F(CliProgramTest, ExportOfOneLogByNameOrPathLeavesTheOthers) {
   }
 }
 
+TEST_F(CliProgramTest, AKmlThatCannotBeWrittenFailsTheExportWithItsReason) {
+  auto sim = StartUnit(true);
+  RunOk({"download", "-q"});
+  const fs::path container = UnitFolder() / "090516071204.dat";
+  fs::create_directory(KmlPathFor(container));  // a folder holds the KML file's name
+  const auto result = Run({"export", "090516071204"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(
+      result.err.rfind("trailmill-cli: Export stopped: the KML file could not be written (", 0), 0u)
+      << result.err;
+  EXPECT_EQ(LineCount(result.err), 1);
+  EXPECT_EQ(OutdoorLog(container.string()).LogStatus().Get(), LogStatusValue::kDownloaded);
+}
+
 TEST_F(CliProgramTest, RoutePutThenShowReadsBackItsNamesAndCoordinates) {
   auto sim = StartUnit(false);
   const std::string port = "COM" + std::to_string(kSimPort);

@@ -125,7 +125,10 @@ void LogManager::OnDeviceFound(const ev_DeviceFound::EventType& event) {
   if (!OpenFolder(event->serial)) {
     return;
   }
-  Storage::ReplacingFile::RemoveLeftovers(folder_);
+  if (const int removed = Storage::ReplacingFile::RemoveLeftovers(folder_); removed > 0) {
+    DebugTrace() << "Removed " << removed << " file(s) of saves killed midway in " << folder_
+                 << "\n";
+  }
   LoadStoredLogs();
   Purge();
   ev_GetDeviceContent content;

@@ -1,0 +1,73 @@
+#include "gui/Program.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QThread>
+
+#include "gui/SignalCloser.h"
+#include "gui/SingleInstance.h"
+#include "gui/TfrmPathwickMain.h"
+#include "toolkit/MessageBox.h"
+
+namespace Halvo::Outdoor {
+namespace {
+
+// Message boxes of the program's own code, shown on the window thread whichever thread
+// asks.
+void ShowMessageBox(const std::string& text) {
+  const QString message = QString::fromStdString(text);
+  auto show = [message] {
+    QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Halvo Trailmill"), message);
+  };
+  if (QThread::currentThread() == qApp->thread()) {
+    show();
+  } else {
+    QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
+  }
+}
+
+// The window's life: its constructor creates the managers (GUIManager, AppManager,
+// LogManager, GoogleManager, DeviceManager) and starts the first search; closing it
+// (FormClose) makes it refuse further calls from the worker, sets the device manager's stop
+// flag and closes any dialog over it, which ends the event loop.
+int RunWindow(SingleInstance& instance, const std::function<void(TfrmPathwickMain&)>& onShown) {
+  TfrmPathwickMain window;
+  instance.OnActivationRequest([&window] { window.BringToFront(); });
+  SignalCloser closer([&window] { window.close(); });
+  window.show();
+  if (onShown) {
+    QMetaObject::invokeMethod(
+        &window, [&window, &onShown] { onShown(window); }, Qt::QueuedConnection);
+  }
+  const int status = QApplication::exec();
+  window.close();  // also when the loop ended some other way
+  return status;
+}
+
+}  // namespace
+
+// The end, in order: the window closes (above); the window is destroyed; then, at process
+// exit, the managers go in the reverse order of their creation: DeviceManager first (it
+// joins its worker, which ends with the library call it is in, calls ClosePort and unloads
+// the library), then GoogleManager, LogManager (deletes the logs whose download never
+// finished), AppManager and GUIManager; the window receiver and FunctorMgr, created before
+// them, go last, so that a worker still posting is refused rather than reaching freed memory.
+int RunTrailmill(int& argc, char** argv, const std::function<void(TfrmPathwickMain&)>& onShown) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("trailmill"));
+  QApplication::setDesktopFileName(QStringLiteral("trailmill"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/trailmill/trailmill.png")));
+
+  // A second copy must not even create its managers: it would fight over the serial ports.
+  SingleInstance instance(QStringLiteral("trailmill"));
+  if (!instance.Acquire()) {
+    return 0;
+  }
+  SwToolkit::MessageBox::SetHook(ShowMessageBox);
+  const int status = RunWindow(instance, onShown);
+  SwToolkit::MessageBox::SetHook({});
+  return status;
+}
+
+}  // namespace Halvo::Outdoor

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QThread>
+#include <csignal>
 
 #include "gui/SignalCloser.h"
 #include "gui/SingleInstance.h"
@@ -32,9 +33,18 @@ void ShowMessageBox(const std::string& text) {
 // (FormClose) makes it refuse further calls from the worker, sets the device manager's stop
 // flag and closes any dialog over it, which ends the event loop.
 int RunWindow(SingleInstance& instance, const std::function<void(TfrmPathwickMain&)>& onShown) {
+  // Before the window, so that a stop signal that comes while the managers are being created
+  // closes the window as soon as its loop runs, and one that comes while the window is being
+  // destroyed finds the program's own handling still in place.
+  TfrmPathwickMain* target = nullptr;
+  SignalCloser closer([&target] {
+    if (target != nullptr) {
+      target->close();
+    }
+  });
   TfrmPathwickMain window;
+  target = &window;
   instance.OnActivationRequest([&window] { window.BringToFront(); });
-  SignalCloser closer([&window] { window.close(); });
   window.show();
   if (onShown) {
     QMetaObject::invokeMethod(
@@ -42,6 +52,7 @@ int RunWindow(SingleInstance& instance, const std::function<void(TfrmPathwickMai
   }
   const int status = QApplication::exec();
   window.close();  // also when the loop ended some other way
+  target = nullptr;
   return status;
 }
 
@@ -67,6 +78,11 @@ int RunTrailmill(int& argc, char** argv, const std::function<void(TfrmPathwickMa
   SwToolkit::MessageBox::SetHook(ShowMessageBox);
   const int status = RunWindow(instance, onShown);
   SwToolkit::MessageBox::SetHook({});
+  // The end is under way: a second Ctrl-C or SIGTERM has nothing left to stop, and must not
+  // cut the exit work short.
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    std::signal(number, SIG_IGN);
+  }
   return status;
 }
 

@@ -23,8 +23,7 @@
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 #include "simulator/Scenario.h"
-#include "simulator/SyntheticLog.h"
-#include "simulator/UnitServer.h"
+#include "simulator/testing/SimProcess.h"
 #include "storage/OutdoorLog.h"
 #include "system/testing/ChildProcess.h"
 
@@ -72,15 +71,40 @@ const std::vector<Moment>& Moments() {
 }
 
 // Three logs of different sizes; the first to download takes about ten seconds at 115200 baud.
+std::string ScenarioText() {
+  const auto points = [](int count, double lat) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(7);
+    for (int i = 0; i < count; ++i) {
+      out << (i ? "," : "") << "[" << 5 * i << "," << lat + 0.00001 * (i % 500) << ","
+          << 8.5 + 0.00002 * i << "," << 400 + i % 50 << "," << i % 7 << "," << 100 + i % 9 << "]";
+    }
+    return out.str();
+  };
+  std::ostringstream json;
+  json << R"({"serial": "05180099", "settings": {"utcOffsetQuarters": 4}, "logs": [)"
+       << R"({"slot": 1, "id": 1, "start": "2010-06-01 08:00:00", "points": [)"
+       << points(3000, 47.1) << "]},"
+       << R"({"slot": 2, "id": 2, "start": "2010-06-02 09:00:00", "points": [)" << points(30, 47.2)
+       << "]},"
+       << R"({"slot": 3, "id": 3, "start": "2010-06-03 10:00:00", "points": [)" << points(600, 47.3)
+       << "]}]}";
+  return json.str();
+}
+
 const Sim::Scenario& TestScenario() {
-  static const Sim::Scenario scenario = [] {
-    Sim::Scenario s;
-    s.logs.push_back(Sim::MakeSyntheticLog(1, 1, 3000, 0, {2010, 6, 1, 8, 0, 0}));
-    s.logs.push_back(Sim::MakeSyntheticLog(2, 2, 30, 3000, {2010, 6, 2, 9, 0, 0}));
-    s.logs.push_back(Sim::MakeSyntheticLog(3, 3, 600, 3030, {2010, 6, 3, 10, 0, 0}));
-    return s;
-  }();
+  static const Sim::Scenario scenario = *Sim::ParseScenario(ScenarioText()).scenario;
   return scenario;
+}
+
+// The scenario as r7sim reads it.
+fs::path ScenarioFile() {
+  static const fs::path file = [] {
+    const fs::path path = fs::current_path() / "close-moments-unit.json";
+    std::ofstream(path) << ScenarioText();
+    return path;
+  }();
+  return file;
 }
 
 struct Case {
@@ -206,16 +230,16 @@ std::string LastTraceLine(const fs::path& trace) {
 }
 
 void RunCase(Case& c) {
-  Sim::ServerOptions options;
-  options.baud = c.moment->baud;
-  for (const std::string& spec : c.moment->faults) {
-    std::string error;
-    options.faults.push_back(*Sim::ParseFault(spec, error));
+  std::vector<std::string> arguments{"--scenario", ScenarioFile().string()};
+  if (c.moment->baud > 0) {
+    arguments.insert(arguments.end(), {"--baud", std::to_string(c.moment->baud)});
   }
-  Sim::UnitServer unit(TestScenario(), options);
-  std::string error;
-  if (!unit.Start(error)) {
-    c.faults.push_back("the unit did not start: " + error);
+  for (const std::string& spec : c.moment->faults) {
+    arguments.insert(arguments.end(), {"--fault", spec});
+  }
+  Halvo::Testing::SimProcess unit(BinFolder() / "r7sim", arguments);
+  if (unit.DevicePath().empty()) {
+    c.faults.push_back("r7sim did not start");
     return;
   }
   const fs::path folder = PrepareFolder(c, unit.DevicePath());
@@ -324,7 +348,12 @@ TEST(CloseMoments, EveryMomentEveryWayEndsCleanly) {
     if (moment.name == "search" || moment.name == "download") {
       cases.emplace_back(&moment, "hup");
     }
+    if (moment.name == "open") {
+      cases.emplace_back(&moment, "term2");  // the second arrives during the exit work
+    }
   }
+  ASSERT_EQ(TestScenario().logs.size(), 3u);
+  ASSERT_TRUE(fs::exists(ScenarioFile()));
   RunAll(cases);
   PrintTable(cases);
   for (const Case& c : cases) {

@@ -5,7 +5,8 @@
 //   trailmill --moment MOMENT --way WAY --home FOLDER
 //
 // MOMENT: search, open, list, download, save, export, dialog, nolib
-// WAY:    window (the window's close on the window thread), term, int, hup (the signal)
+// WAY:    window (the window's close on the window thread), term, int, hup (the signal),
+//         term2 (SIGTERM, and again while the program ends)
 //
 // When the moment comes it prints "moment NANOSECONDS" (the steady clock) on standard
 // output, then closes the program. "mid-save" follows when a save was caught half-way.
@@ -231,6 +232,13 @@ class CloseDriver {
             }
           },
           Qt::QueuedConnection);
+    } else if (way == "term2") {
+      // A second SIGTERM while the program is already ending.
+      ::kill(::getpid(), SIGTERM);
+      std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGTERM);
+      }).detach();
     } else {
       ::kill(::getpid(), way == "term" ? SIGTERM : way == "int" ? SIGINT : SIGHUP);
     }

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -223,15 +222,9 @@ class CloseDriver {
     std::fflush(stdout);
     const std::string& way = options_.way;
     if (way == "window") {
-      QPointer<TfrmPathwickMain> window(window_);
+      // Runs only inside the event loop, while the window lives.
       QMetaObject::invokeMethod(
-          qApp,
-          [window] {
-            if (window) {
-              window->close();
-            }
-          },
-          Qt::QueuedConnection);
+          qApp, [window = window_] { window->close(); }, Qt::QueuedConnection);
     } else if (way == "term2") {
       // A second SIGTERM while the program is already ending.
       ::kill(::getpid(), SIGTERM);

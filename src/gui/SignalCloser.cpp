@@ -10,6 +10,9 @@
 namespace Halvo::Outdoor {
 namespace {
 
+// A terminal's Ctrl-C, a plain kill or a shutdown, and the terminal or session going away.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The pipe the handler writes to; a signal handler can reach nothing else.
 int g_signalPipe[2] = {-1, -1};
 
@@ -36,16 +39,18 @@ SignalCloser::SignalCloser(std::function<void()> close) : close_(std::move(close
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  VERIFY(::sigaction(SIGINT, &action, nullptr) == 0);
-  VERIFY(::sigaction(SIGTERM, &action, nullptr) == 0);
+  for (const int number : kSignals) {
+    VERIFY(::sigaction(number, &action, nullptr) == 0);
+  }
 }
 
 SignalCloser::~SignalCloser() {
   if (!notifier_) {
     return;
   }
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  for (const int number : kSignals) {
+    std::signal(number, SIG_DFL);
+  }
   notifier_.reset();
   ::close(g_signalPipe[0]);
   ::close(g_signalPipe[1]);

@@ -6,7 +6,7 @@
 
 namespace Halvo::Outdoor {
 
-// Turns SIGINT and SIGTERM into a call on the window thread, so that stopping the program
+// Turns SIGINT, SIGTERM and SIGHUP into a call on the window thread, so that stopping the program
 // from a terminal or a script closes its window the normal way (the device is let go, the
 // unfinished logs are cleared away) instead of killing it half-way.
 class SignalCloser {

@@ -1,5 +1,6 @@
 #include "gui/TfrmPathwickMain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -171,8 +172,18 @@ void TfrmPathwickMain::chbOnTopClick(bool checked) {
   VERIFY(settings_.SetStayOnTop(checked));
 }
 
+// The first steps of the program's end: the window takes no more marshalled calls (a call
+// the worker posts from now on is dropped), the worker's work stops, and a dialog or message
+// box still open over the window is closed with it, so that the event loop can end. The
+// managers go at process exit (see main).
 void TfrmPathwickMain::FormClose() {
+  receiver_.Detach(this);
   DeviceManager::Instance().SetStopping();
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (!modal->close() || QApplication::activeModalWidget() == modal) {
+      break;
+    }
+  }
 }
 
 void TfrmPathwickMain::FormActivate() {

@@ -37,10 +37,7 @@ bool WindowReceiver::PostMessage(unsigned message, std::uintptr_t wParam,
                                  SwToolkit::FunctorAbs* lParam) {
   std::lock_guard lock(mutex_);
   if (window_ == nullptr) {
-    if (wParam != 0) {
-      delete lParam;
-    }
-    return false;
+    return false;  // the call stays the poster's
   }
   // postEvent is safe from any thread; holding the lock keeps the window from being
   // detached (and destroyed) half-way through.

@@ -28,7 +28,8 @@ class FunctorEvent : public QEvent {
 // Stands in for the main window's handle: worker threads post to it, and it hands each call
 // as a FunctorEvent to the window that is attached. It lives for the whole process (it is
 // created before the managers, so it outlasts their worker threads): once the window has
-// gone, posts are refused instead of reaching a destroyed object.
+// gone, posts are refused instead of reaching a destroyed object (a refused call is left to
+// its poster, FunctorMgr, which drops it).
 class WindowReceiver : public SwToolkit::TSingleton<WindowReceiver>,
                        public SwToolkit::IMessageReceiver {
  public:

@@ -11,17 +11,23 @@ void FunctorMgr::SetReceiver(IMessageReceiver* receiver, unsigned message) {
   message_ = message;
 }
 
-void FunctorMgr::Post(FunctorAbs* functor) { Send(0, functor); }
+void FunctorMgr::Post(FunctorAbs* functor) {
+  Send(0, functor);
+}
 
-void FunctorMgr::PostOwned(FunctorAbs* functor) { Send(1, functor); }
+void FunctorMgr::PostOwned(FunctorAbs* functor) {
+  Send(1, functor);
+}
 
 void FunctorMgr::Send(std::uintptr_t wParam, FunctorAbs* functor) {
-  IMessageReceiver* receiver = g_receiver;
-  if (receiver == invalid_handle_value && !VERIFY(g_receiver != invalid_handle_value)) {
+  IMessageReceiver* const receiver = g_receiver.load();
+  if (!VERIFY(receiver != invalid_handle_value)) {
     Dispatch(wParam, functor);  // nobody receives yet: run it here rather than lose it
     return;
   }
-  if (!VERIFY(receiver->PostMessage(message_, wParam, functor)) && wParam != 0) {
+  // A refusal means the window has gone (the program is closing): the call is dropped
+  // unrun, and an owned one is deleted here, since a refusing receiver takes nothing.
+  if (!receiver->PostMessage(message_, wParam, functor) && wParam != 0) {
     delete functor;
   }
 }

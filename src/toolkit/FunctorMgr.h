@@ -13,8 +13,10 @@ namespace Halvo::SwToolkit {
 class IMessageReceiver {
  public:
   virtual ~IMessageReceiver() = default;
-  // Queues the message for the window thread and returns at once; false if it could not.
-  // A message with a non-zero wParam owns its functor: a receiver that drops it unrun deletes it.
+  // Queues the message for the window thread and returns at once. A receiver that accepts
+  // a message with a non-zero wParam owns its functor from then on (and deletes it should
+  // the message be dropped unrun); one that refuses returns false and takes nothing: the
+  // functor stays the poster's.
   virtual bool PostMessage(unsigned message, std::uintptr_t wParam, FunctorAbs* lParam) = 0;
   // Lets the window thread handle what is pending, once.
   virtual void ProcessPendingMessages() = 0;
@@ -29,8 +31,9 @@ class FunctorMgr : public TSingleton<FunctorMgr> {
   void SetReceiver(IMessageReceiver* receiver, unsigned message);
   // The functor is not owned: the poster keeps it alive until it has run.
   void Post(FunctorAbs* functor);
-  // The functor is owned by the message: deleted once it has run (or dropped unrun). For
-  // posters that need every posted call to carry its own arguments.
+  // The functor is owned by the message: deleted once it has run, or dropped unrun when
+  // the window no longer takes calls. For posters that need every posted call to carry its
+  // own arguments.
   void PostOwned(FunctorAbs* functor);
   // Runs a received call; deletes it afterwards when wParam is not zero.
   static void Dispatch(std::uintptr_t wParam, FunctorAbs* functor);

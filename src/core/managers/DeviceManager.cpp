@@ -1,5 +1,6 @@
 #include "core/managers/DeviceManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -19,9 +20,13 @@ std::filesystem::path LibraryBesideProgram() {
 
 }  // namespace
 
-// Each posted or queued call carries its own arguments: one functor object per call.
+// Each posted or queued call carries its own arguments: one functor object per call. Once the
+// window has closed nothing is posted: its results would reach no one.
 template <class... A, class... V>
 void DeviceManager::PostCall(void (DeviceManager::*method)(A...), V&&... values) {
+  if (stopping_) {
+    return;
+  }
   SwToolkit::FunctorMgr::Instance().PostOwned(
       new SwToolkit::TMemberFunctor<DeviceManager, void, A...>(this, method,
                                                                std::forward<V>(values)...));
@@ -42,10 +47,11 @@ DeviceManager::DeviceManager(const std::filesystem::path& libraryPath)
           this, &DeviceManager::OnLookForDevices),
       contentObserver_(this, &DeviceManager::OnGetDeviceContent),
       downloadObserver_(this, &DeviceManager::OnDownloadLog),
-      library_(libraryPath) {
+      library_(libraryPath),
+      points_(kMaxTrackPoints) {
   worker_.Resume();
   callback_.SetTarget(this);
-  callback_.SetMethod(&DeviceManager::PostProgress);
+  callback_.SetMethod(&DeviceManager::OnLibraryProgress);
   library_.SetCallBack(&callback_);
 }
 
@@ -98,7 +104,11 @@ void DeviceManager::Search() {
   if (stopping_ || deviceFound_ || attempts_ >= kMaximumAttempts) {
     return;
   }
-  if (library_.SearchOnPorts() <= 0) {
+  const int port = library_.SearchOnPorts();
+  if (stopping_) {
+    return;
+  }
+  if (port <= 0) {
     if (!library_.Usable()) {
       if (!problemReported_) {
         problemReported_ = true;
@@ -133,6 +143,9 @@ void DeviceManager::ReadContent(unsigned connection) {
     return;
   }
   const int count = library_.GetTrackCount();
+  if (stopping_) {
+    return;
+  }
   if (count == -1) {
     PostCall(&DeviceManager::RaiseDeviceLost);
     return;
@@ -141,10 +154,11 @@ void DeviceManager::ReadContent(unsigned connection) {
   // notification has run.
   auto table = std::make_shared<std::vector<r7_track_header>>(count > 0 ? count : 0);
   for (int i = 0; i < count; ++i) {
+    const int read = library_.GetTrackHeader(i + 1, &(*table)[i]);
     if (stopping_) {
       return;
     }
-    if (library_.GetTrackHeader(i + 1, &(*table)[i]) == -1) {
+    if (read == -1) {
       PostProgress(0);
       PostCall(&DeviceManager::RaiseDeviceLost);
       return;
@@ -154,35 +168,36 @@ void DeviceManager::ReadContent(unsigned connection) {
   PostCall(&DeviceManager::RaiseContentRead, connection);
 }
 
-// The unit writes as many points as its header says now, which may differ from what it said
-// when the list was read: the buffer is sized to the larger of the two.
-bool DeviceManager::ReadPoints(int logNumber, int pointCount, std::vector<r7_track_point>& points) {
-  r7_track_header header{};
-  if (library_.GetTrackHeader(logNumber, &header) == -1) {
-    return false;
-  }
-  const int capacity = std::max({pointCount, header.PointCount, 1});
-  points.assign(static_cast<std::size_t>(capacity), r7_track_point{});
-  return library_.GetTrackPoints(logNumber, points.data()) != -1;
-}
-
 void DeviceManager::Download(std::string message, int logNumber, int pointCount, OutdoorLog* log,
                              unsigned connection) {
   if (stopping_ || !deviceFound_ || connection != connection_) {
     return;
   }
   PostCall(&DeviceManager::RaiseUserMessage, std::move(message));
-  std::vector<r7_track_point> points;
-  if (!ReadPoints(logNumber, pointCount, points)) {
+  // A stored header may claim more points than the unit can hold; whatever the unit writes
+  // fits the buffer, and points it did not write read as zero rather than an earlier log's.
+  const auto count = std::min(static_cast<std::size_t>(std::max(pointCount, 0)), points_.size());
+  std::fill_n(points_.begin(), count, r7_track_point{});
+  if (library_.GetTrackPoints(logNumber, points_.data()) == -1) {
     PostCall(&DeviceManager::RaiseDeviceLost);
     return;
   }
   std::vector<OutdoorSampleData> samples;
-  samples.reserve(static_cast<std::size_t>(pointCount));
-  for (int i = 0; i < pointCount; ++i) {
-    samples.push_back(ToSample(points[static_cast<std::size_t>(i)]));
+  samples.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    samples.push_back(ToSample(points_[i]));
   }
   PostCall(&DeviceManager::StoreDownloadedLog, std::move(samples), log, connection);
+}
+
+void DeviceManager::OnLibraryProgress(int percent) {
+  if (stopping_) {
+    // The window has closed: closing the port makes the download's next batch fail at once,
+    // so the program need not wait for the rest of the log.
+    library_.ClosePort();
+    return;
+  }
+  PostProgress(percent);
 }
 
 void DeviceManager::PostProgress(int percent) {

@@ -23,6 +23,10 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
                       public SwToolkit::TValueEventObserverProxy<DeviceManager, ev_LookForDevices> {
  public:
   static constexpr int kMaximumAttempts = 10;
+  // The most points GetTrackPoints can write: the unit counts a log's points in a 16-bit word,
+  // which may change between the list and the download, so the buffer is never sized from
+  // a count read earlier.
+  static constexpr std::size_t kMaxTrackPoints = 65535;
   using HeaderTable = std::shared_ptr<const std::vector<r7_track_header>>;
 
   // Loads the library from the folder of the running program.
@@ -30,7 +34,8 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
   explicit DeviceManager(const std::filesystem::path& libraryPath);
   ~DeviceManager();
 
-  // Called when the main window closes: queued and running work ends early.
+  // Called when the main window closes: queued work does nothing, the running library call
+  // is the last one (a download is cut at its next batch), and nothing is posted after it.
   void SetStopping() { stopping_ = true; }
   // Whether the worker has nothing queued (for tests and the command line).
   bool Idle() { return worker_.Idle(); }
@@ -39,7 +44,7 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
   void OnGetDeviceContent(const ev_GetDeviceContent::EventType& event);
   void OnDownloadLog(const ev_DownloadLogEvent& event);
 
-  // The library's progress callback lands here, on the worker thread.
+  // Posts a progress value to the window thread (worker thread).
   void PostProgress(int percent);
 
   // One track point as a stored sample.
@@ -51,7 +56,8 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
   void ReadContent(unsigned connection);
   void Download(std::string message, int logNumber, int pointCount, OutdoorLog* log,
                 unsigned connection);
-  bool ReadPoints(int logNumber, int pointCount, std::vector<r7_track_point>& points);
+  // The library's progress callback, on the worker thread inside GetTrackPoints.
+  void OnLibraryProgress(int percent);
 
   // Window thread, run through FunctorMgr.
   void RaiseDeviceFound(int model, std::string serial, std::string name);
@@ -78,7 +84,8 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
   // Counts connections: results that belong to an earlier one are dropped, since the logs
   // they point at may be gone by the time they arrive.
   std::atomic<unsigned> connection_{0};
-  bool problemReported_ = false;  // worker thread only
+  bool problemReported_ = false;        // worker thread only
+  std::vector<r7_track_point> points_;  // worker thread only: kMaxTrackPoints entries
   Os::FunctorThread<40> worker_;
   SwToolkit::TCallback<DeviceManager> callback_;
 };

@@ -50,7 +50,10 @@ int SearchOnPort(int port) {
 
 int ClosePort(void) {
   RunExport("ClosePort", [] {
-    TR7Library::Instance().Port().ClosePort();
+    TR7Library& library = TR7Library::Instance();
+    library.Port().ClosePort();
+    // A host's last call: the trace shows that it let the port go.
+    library.Trace("ClosePort Call OK: Return value = 0");
     return 0;
   });
   return 0;

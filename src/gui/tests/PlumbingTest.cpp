@@ -15,6 +15,7 @@
 #include "gui/SingleInstance.h"
 #include "gui/WindowReceiver.h"
 #include "gui/tests/GuiTesting.h"
+#include "toolkit/Diagnostics.h"
 #include "toolkit/FunctorMgr.h"
 
 namespace Halvo::Outdoor {
@@ -44,12 +45,19 @@ struct Probe {
   std::atomic<bool> ranOnWindowThread{false};
 };
 
-// Counts its deletions, to show that an owned call is freed whether it ran or not.
+// Counts its runs and deletions, to show that an owned call is freed exactly once whether
+// it ran or not.
 struct CountedCall : SwToolkit::FunctorAbs {
-  explicit CountedCall(std::atomic<int>& deleted) : deleted_(deleted) {}
+  CountedCall(std::atomic<int>& deleted, std::atomic<int>& runs) : deleted_(deleted), runs_(runs) {}
+  explicit CountedCall(std::atomic<int>& deleted) : CountedCall(deleted, deleted) {}
   ~CountedCall() override { ++deleted_; }
-  void Execute() override {}
+  void Execute() override {
+    if (&runs_ != &deleted_) {
+      ++runs_;
+    }
+  }
   std::atomic<int>& deleted_;
+  std::atomic<int>& runs_;
 };
 
 TEST(WindowReceiver, CallsFromAWorkerRunOnTheWindowThreadAndStopWhenTheWindowGoes) {
@@ -73,12 +81,39 @@ TEST(WindowReceiver, CallsFromAWorkerRunOnTheWindowThreadAndStopWhenTheWindowGoe
   window.reset();  // the posted event goes with its window
   EXPECT_EQ(deleted, 2);
 
-  // No window: refused, nothing runs anywhere, owned calls are freed at once.
+  // No window: refused, and a refused call stays its poster's.
   EXPECT_FALSE(receiver.PostMessage(SwToolkit::FunctorMgr::kMessage, 0, &call));
-  EXPECT_FALSE(receiver.PostMessage(SwToolkit::FunctorMgr::kMessage, 1, new CountedCall(deleted)));
-  EXPECT_EQ(deleted, 3);
+  CountedCall refused(deleted);
+  EXPECT_FALSE(receiver.PostMessage(SwToolkit::FunctorMgr::kMessage, 1, &refused));
+  EXPECT_EQ(deleted, 2);
   Testing::Spin(50);
   EXPECT_EQ(probe.runs, 1);
+}
+
+// A worker that posts once the window has gone, as the device manager's worker does while the
+// program closes: the call is dropped unrun, freed once (a second delete would stop the test
+// under AddressSanitizer), and no failed check is recorded.
+TEST(WindowReceiver, ACallPostedAfterTheWindowWentIsDroppedUnrunAndFreedOnce) {
+  TempFolder folder("gui-refused");
+  const std::string errorLog = folder.File("ErrorLog.txt");
+  Diagnostics::SetErrorLogPath(errorLog);
+  WindowReceiver& receiver = WindowReceiver::Instance();
+  SwToolkit::FunctorMgr::Instance().SetReceiver(&receiver, SwToolkit::FunctorMgr::kMessage);
+  std::make_unique<CallWindow>().reset();
+
+  std::atomic<int> deleted{0};
+  std::atomic<int> runs{0};
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) {
+      SwToolkit::FunctorMgr::Instance().PostOwned(new CountedCall(deleted, runs));
+    }
+  });
+  worker.join();
+  Testing::Spin(50);
+  EXPECT_EQ(deleted, 3);
+  EXPECT_EQ(runs, 0);
+  EXPECT_FALSE(std::filesystem::exists(errorLog));
+  Diagnostics::SetErrorLogPath("ErrorLog.txt");
 }
 
 TEST(SingleInstance, ASecondStartFindsTheFirstAndBringsItForward) {

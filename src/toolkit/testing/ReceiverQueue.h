@@ -27,6 +27,9 @@ class ReceiverQueue : public SwToolkit::IMessageReceiver {
                    SwToolkit::FunctorAbs* lParam) override {
     {
       std::lock_guard lock(mutex_);
+      if (closed_) {
+        return false;
+      }
       messages_.push_back({message, wParam, lParam});
     }
     posted_.notify_all();
@@ -34,6 +37,12 @@ class ReceiverQueue : public SwToolkit::IMessageReceiver {
   }
 
   void ProcessPendingMessages() override { Drain(); }
+
+  // As a window that has gone: every later post is refused.
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
 
   // Runs every message queued now; returns how many ran.
   int Drain() {
@@ -88,6 +97,7 @@ class ReceiverQueue : public SwToolkit::IMessageReceiver {
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<Message> messages_;
+  bool closed_ = false;
 };
 
 }  // namespace Halvo::Testing

@@ -138,7 +138,7 @@ TEST_F(FunctorMgrTest, PostWithoutReceiverRunsAtOnceAndRecordsOneVerify) {
   EXPECT_EQ(recorder.Values(), std::vector<int>{5});
   EXPECT_EQ(recorder.LastThread(), std::this_thread::get_id());
   const std::string log = ErrorLog();
-  EXPECT_NE(log.find("VERIFY(g_receiver != invalid_handle_value) failed: file: FunctorMgr.cpp"),
+  EXPECT_NE(log.find("VERIFY(receiver != invalid_handle_value) failed: file: FunctorMgr.cpp"),
             std::string::npos)
       << log;
 }
@@ -185,7 +185,7 @@ TEST(FunctorMgrDispatchTest, DeletesOnlyWithNonZeroWParam) {
   EXPECT_EQ(recorder.Values(), (std::vector<int>{1, 2}));
 }
 
-TEST_F(FunctorMgrTest, OwnedPostsAreDeletedAfterRunningOrWhenDroppedUnrun) {
+TEST_F(FunctorMgrTest, OwnedPostsAreDeletedOnceAfterRunningOrWhenRefused) {
   Recorder recorder;
   g_deleted = 0;
   {
@@ -195,10 +195,14 @@ TEST_F(FunctorMgrTest, OwnedPostsAreDeletedAfterRunningOrWhenDroppedUnrun) {
     FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 2));
     EXPECT_EQ(window.Drain(), 2);
     FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 3));
+    window.Close();  // queued before the window went: freed with the queue, unrun
+    FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 4));
+    EXPECT_EQ(g_deleted.load(), 3);  // refused: dropped at once
     FunctorMgr::Instance().SetReceiver(FunctorMgr::invalid_handle_value, 0);
   }
   EXPECT_EQ(recorder.Values(), (std::vector<int>{1, 2}));
-  EXPECT_EQ(g_deleted.load(), 3);
+  EXPECT_EQ(g_deleted.load(), 4);
+  EXPECT_TRUE(ErrorLog().empty());  // a window that has gone is no failed check
 }
 
 TEST(CallbackTest, ForwardsAndReportsMissingTarget) {

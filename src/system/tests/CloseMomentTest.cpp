@@ -1,0 +1,366 @@
+// Closing the program at every moment of its work, each way it can be closed: each case is the
+// desktop program in a process and a folder of its own, against a simulated unit held at that
+// moment by its pacing and faults. Whatever the moment, the program ends by itself within a
+// few seconds with status 0, lets the port go (ClosePort is the last call in the library's
+// trace), records no failed check, and leaves only whole logs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ProgramPaths.h"
+#include "platform/SettingsFile.h"
+#include "simulator/Scenario.h"
+#include "simulator/testing/SimProcess.h"
+#include "storage/OutdoorLog.h"
+#include "system/testing/ChildProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace Sim = Halvo::Simulator;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kExitBound = 5s;      // a few seconds: one unit time-out and the exit work
+constexpr auto kMomentBound = 60s;   // time for the program to reach its moment
+constexpr unsigned kConcurrent = 6;  // cases running at once
+
+// How the unit and the program are set up to be held at one moment.
+struct Moment {
+  std::string name;
+  int baud = 0;
+  std::vector<std::string> faults{};
+  bool withLibrary = true;
+  int openDelayMs = 0;  // 0: the default pause after opening the port
+  bool messageAfterExport = false;
+};
+
+const std::vector<Moment>& Moments() {
+  static const std::vector<Moment> moments{
+      // every answer kept back
+      {.name = "search", .faults = {"silent:*"}},
+      // in the pause after opening the port
+      {.name = "open", .openDelayMs = 1500},
+      // a slow line: the headers take a while
+      {.name = "list", .baud = 9600},
+      // a log of seconds at a real line's pace
+      {.name = "download", .baud = 115200},
+      // caught by the save's temporary file
+      {.name = "save"},
+      // the close arrives while the export runs
+      {.name = "export"},
+      // the export-done dialog is showing
+      {.name = "dialog", .messageAfterExport = true},
+      // the device library is missing
+      {.name = "nolib", .withLibrary = false},
+  };
+  return moments;
+}
+
+// Three logs of different sizes; the first to download takes about ten seconds at 115200 baud.
+std::string ScenarioText() {
+  const auto points = [](int count, double lat) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(7);
+    for (int i = 0; i < count; ++i) {
+      out << (i ? "," : "") << "[" << 5 * i << "," << lat + 0.00001 * (i % 500) << ","
+          << 8.5 + 0.00002 * i << "," << 400 + i % 50 << "," << i % 7 << "," << 100 + i % 9 << "]";
+    }
+    return out.str();
+  };
+  std::ostringstream json;
+  json << R"({"serial": "05180099", "settings": {"utcOffsetQuarters": 4}, "logs": [)"
+       << R"({"slot": 1, "id": 1, "start": "2010-06-01 08:00:00", "points": [)"
+       << points(3000, 47.1) << "]},"
+       << R"({"slot": 2, "id": 2, "start": "2010-06-02 09:00:00", "points": [)" << points(30, 47.2)
+       << "]},"
+       << R"({"slot": 3, "id": 3, "start": "2010-06-03 10:00:00", "points": [)" << points(600, 47.3)
+       << "]}]}";
+  return json.str();
+}
+
+const Sim::Scenario& TestScenario() {
+  static const Sim::Scenario scenario = *Sim::ParseScenario(ScenarioText()).scenario;
+  return scenario;
+}
+
+// The scenario as r7sim reads it.
+fs::path ScenarioFile() {
+  static const fs::path file = [] {
+    const fs::path path = fs::current_path() / "close-moments-unit.json";
+    std::ofstream(path) << ScenarioText();
+    return path;
+  }();
+  return file;
+}
+
+struct Case {
+  Case(const Moment* m, std::string w) : moment(m), way(std::move(w)) {}
+
+  const Moment* moment;
+  std::string way;
+  // Results.
+  std::optional<int> status;
+  double seconds = -1;  // from the close to the end of the process
+  std::string note;     // what the program printed with the moment
+  bool closePortLast = false;
+  bool verifyLine = false;
+  std::vector<std::string> files;   // the .dat files left, with their status
+  std::vector<std::string> faults;  // what is wrong with the case, in words
+};
+
+std::string Text(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path BinFolder() {
+  return Halvo::Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
+}
+
+void LinkOrCopy(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::create_hard_link(from, to, error);
+  if (error) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  }
+}
+
+// The program's folder as an installed copy has it, plus a stand-in Google Earth that only
+// returns.
+fs::path PrepareFolder(const Case& c, const std::string& devicePath) {
+  const fs::path folder = fs::current_path() / "close-moments" / (c.moment->name + "-" + c.way);
+  fs::remove_all(folder);
+  fs::create_directories(folder / "home" / "runtime");
+  fs::permissions(folder / "home" / "runtime", fs::perms::owner_all);
+  LinkOrCopy(BinFolder() / "system_close_program", folder / "trailmill");
+  if (c.moment->withLibrary) {
+    LinkOrCopy(fs::canonical(BinFolder() / "libr7.so"), folder / "libr7.so");
+  }
+  std::ofstream(folder / "r7debug.log").flush();  // the user's switch for the call trace
+
+  Halvo::Platform::SettingsFile settings(folder / "trailmill.ini");
+  settings.WriteString("Port Names", "COM200", devicePath);
+  settings.WriteInteger("Port Settings", "ForcePortNr", 200);
+  if (c.moment->openDelayMs > 0) {
+    settings.WriteInteger("Port Settings", "OpenDelayMS", c.moment->openDelayMs);
+  }
+  settings.WriteInteger("GUI Settings", "MessageAfterExport", c.moment->messageAfterExport);
+
+  const fs::path earth = folder / "home" / "earth" / "googleearth";
+  fs::create_directories(earth.parent_path());
+  std::ofstream(earth) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(earth, fs::perms::owner_all);
+  fs::create_directories(folder / "home" / "config" / "Google");
+  std::ofstream(folder / "home" / "config" / "Google" / "GoogleEarthPro.conf")
+      << "[General]\nInstallDir=" << earth.parent_path().string() << "\ncurrentVersion=7.3.6\n";
+  return folder;
+}
+
+// Empty when the log's samples are the points of one of the unit's logs.
+std::string MatchesTheUnit(Halvo::Outdoor::OutdoorLog& log) {
+  const auto& samples = log.Samples().Get();
+  for (const Sim::StoredLog& stored : TestScenario().logs) {
+    if (stored.items.size() != samples.size()) {
+      continue;
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      if (std::abs(samples[i].latitude - stored.items[i].latitude * 1e-7) > 1e-9 ||
+          std::abs(samples[i].longitude - stored.items[i].longitude * 1e-7) > 1e-9) {
+        return "sample " + std::to_string(i) + " differs from the unit's point";
+      }
+    }
+    return "";
+  }
+  return std::to_string(samples.size()) + " samples: no log of the unit has as many";
+}
+
+// What the program left in the unit's folder: whole logs only.
+void CheckLogs(const fs::path& folder, Case& c) {
+  for (const auto& device : fs::directory_iterator(folder)) {
+    if (device.path().filename().string().rfind("DEVICE", 0) != 0) {
+      continue;
+    }
+    for (const auto& file : fs::directory_iterator(device.path())) {
+      const std::string name = file.path().filename().string();
+      if (name.find(".tmp") != std::string::npos) {
+        c.faults.push_back("temporary file left: " + name);
+      }
+      if (file.path().extension() != ".dat") {
+        continue;
+      }
+      Halvo::Outdoor::OutdoorLog log(file.path().string());
+      const int status = log.LogStatus().Get();
+      c.files.push_back(std::to_string(status));
+      if (status != 1 && status != 2) {
+        c.faults.push_back(name + " has LOGSTATUS " + std::to_string(status));
+        continue;
+      }
+      if (const std::string mismatch = MatchesTheUnit(log); !mismatch.empty()) {
+        c.faults.push_back(name + ": " + mismatch);
+      }
+    }
+  }
+}
+
+// The last line the library wrote to its trace.
+std::string LastTraceLine(const fs::path& trace) {
+  std::istringstream lines(Text(trace));
+  std::string line;
+  std::string last;
+  while (std::getline(lines, line)) {
+    if (!line.empty()) {
+      last = line;
+    }
+  }
+  return last;
+}
+
+void RunCase(Case& c) {
+  std::vector<std::string> arguments{"--scenario", ScenarioFile().string()};
+  if (c.moment->baud > 0) {
+    arguments.insert(arguments.end(), {"--baud", std::to_string(c.moment->baud)});
+  }
+  for (const std::string& spec : c.moment->faults) {
+    arguments.insert(arguments.end(), {"--fault", spec});
+  }
+  Halvo::Testing::SimProcess unit(BinFolder() / "r7sim", arguments);
+  if (unit.DevicePath().empty()) {
+    c.faults.push_back("r7sim did not start");
+    return;
+  }
+  const fs::path folder = PrepareFolder(c, unit.DevicePath());
+  const fs::path output = folder / "output.txt";
+  Halvo::Testing::ChildProcess program(
+      folder / "trailmill",
+      {"--moment", c.moment->name, "--way", c.way, "--home", (folder / "home").string()}, output);
+
+  // The moment, as the program announces it.
+  long long momentNs = 0;
+  const auto announced = [&] {
+    std::istringstream text(Text(output));
+    std::string word;
+    while (text >> word) {
+      if (word == "moment" && text >> momentNs) {
+        std::getline(text, c.note);
+        c.note.erase(0, c.note.find_first_not_of(' '));
+        return true;
+      }
+    }
+    return false;
+  };
+  const auto deadline = Clock::now() + kMomentBound;
+  while (!announced() && Clock::now() < deadline && !program.Wait(20ms)) {
+  }
+  if (momentNs == 0 && !announced()) {
+    program.Kill();
+    c.faults.push_back("the moment never came; output: " + Text(output));
+    return;
+  }
+  const Clock::time_point closed{std::chrono::nanoseconds(momentNs)};
+  c.status = program.Wait(kExitBound + 10s);
+  c.seconds = std::chrono::duration<double>(Clock::now() - closed).count();
+  if (!c.status) {
+    program.Kill();
+    c.faults.push_back("still running 15 s after the close");
+  } else if (*c.status != 0) {
+    c.faults.push_back("exit status " + std::to_string(*c.status) + "; output: " + Text(output));
+  }
+  if (c.seconds > std::chrono::duration<double>(kExitBound).count()) {
+    c.faults.push_back("ended only after the bound");
+  }
+  c.closePortLast = LastTraceLine(folder / "r7debug.log").rfind("ClosePort Call OK", 0) == 0;
+  if (c.moment->withLibrary && !c.closePortLast) {
+    c.faults.push_back("ClosePort is not the library's last call: " +
+                       LastTraceLine(folder / "r7debug.log"));
+  }
+  c.verifyLine = Text(folder / "ErrorLog.txt").find("VERIFY") != std::string::npos;
+  if (c.verifyLine) {
+    c.faults.push_back("failed check recorded: " + Text(folder / "ErrorLog.txt"));
+  }
+  CheckLogs(folder, c);
+}
+
+// Runs the cases, a few at a time: each mostly waits on its unit's line.
+void RunAll(std::vector<Case>& cases) {
+  std::mutex mutex;
+  std::condition_variable freed;
+  unsigned running = 0;
+  std::vector<std::thread> threads;
+  for (Case& c : cases) {
+    {
+      std::unique_lock lock(mutex);
+      freed.wait(lock, [&] { return running < kConcurrent; });
+      ++running;
+    }
+    threads.emplace_back([&, which = &c] {
+      RunCase(*which);
+      std::lock_guard lock(mutex);
+      --running;
+      freed.notify_one();
+    });
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
+}
+
+void PrintTable(const std::vector<Case>& cases) {
+  std::ostringstream out;
+  out << "| moment   | way    | status | seconds | ClosePort last   | VERIFY | .dat left "
+         "(LOGSTATUS) "
+         "|\n";
+  for (const Case& c : cases) {
+    std::string files;
+    for (const std::string& f : c.files) {
+      files += (files.empty() ? "" : ",") + f;
+    }
+    out << "| " << std::left << std::setw(9) << c.moment->name << "| " << std::setw(7) << c.way
+        << "| " << std::setw(7) << (c.status ? std::to_string(*c.status) : "-") << "| "
+        << std::right << std::fixed << std::setprecision(2) << std::setw(7) << c.seconds << " | "
+        << std::left << std::setw(17)
+        << (c.moment->withLibrary ? (c.closePortLast ? "yes" : "NO") : "n/a (no library)") << "| "
+        << std::setw(7) << (c.verifyLine ? "YES" : "no") << "| " << (files.empty() ? "none" : files)
+        << (c.note.empty() ? "" : "  (" + c.note + ")") << " |\n";
+  }
+  std::cout << out.str() << std::flush;
+}
+
+TEST(CloseMoments, EveryMomentEveryWayEndsCleanly) {
+  std::vector<Case> cases;
+  for (const Moment& moment : Moments()) {
+    for (const char* way : {"window", "term", "int"}) {
+      cases.emplace_back(&moment, way);
+    }
+    if (moment.name == "search" || moment.name == "download") {
+      cases.emplace_back(&moment, "hup");
+    }
+    if (moment.name == "open") {
+      cases.emplace_back(&moment, "term2");  // the second arrives during the exit work
+    }
+  }
+  ASSERT_EQ(TestScenario().logs.size(), 3u);
+  ASSERT_TRUE(fs::exists(ScenarioFile()));
+  RunAll(cases);
+  PrintTable(cases);
+  for (const Case& c : cases) {
+    for (const std::string& fault : c.faults) {
+      ADD_FAILURE() << c.moment->name << " / " << c.way << ": " << fault;
+    }
+  }
+}
+
+}  // namespace

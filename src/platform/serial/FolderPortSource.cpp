@@ -1,0 +1,138 @@
+#include "platform/serial/FolderPortSource.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "toolkit/Diagnostics.h"
+
+namespace Halvo::Communication {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A device node is made (IN_CREATE), or a link is renamed into place, as udev makes them.
+constexpr std::uint32_t kAppeared = IN_CREATE | IN_MOVED_TO;
+// Removals are listened to as well, so that the watcher forgets a port that is gone.
+constexpr std::uint32_t kWatchedEvents =
+    kAppeared | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
+
+}  // namespace
+
+std::unique_ptr<FolderPortSource> FolderPortSource::Open(std::vector<fs::path> folders) {
+  UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!inotify.valid()) {
+    DebugTrace() << "inotify_init1 failed: " << std::strerror(errno) << "\n";
+    return nullptr;
+  }
+  std::unique_ptr<FolderPortSource> source(
+      new FolderPortSource(std::move(inotify), std::move(folders)));
+  source->WatchMissing();  // what is there now is not new
+  if (source->watches_.empty()) {
+    return nullptr;
+  }
+  return source;
+}
+
+FolderPortSource::FolderPortSource(UniqueFd inotify, std::vector<fs::path> folders)
+    : inotify_(std::move(inotify)), folders_(std::move(folders)) {}
+
+std::vector<fs::path> FolderPortSource::Watched() const {
+  std::vector<fs::path> watched;
+  for (const auto& [descriptor, watch] : watches_) {
+    if (watch.wanted) {
+      watched.push_back(watch.folder);
+    }
+  }
+  return watched;
+}
+
+bool FolderPortSource::Watching(const fs::path& folder) const {
+  return std::any_of(watches_.begin(), watches_.end(),
+                     [&](const auto& entry) { return entry.second.folder == folder; });
+}
+
+void FolderPortSource::Add(const fs::path& folder, bool wanted) {
+  const int descriptor =
+      ::inotify_add_watch(inotify_.get(), folder.c_str(), kWatchedEvents | IN_ONLYDIR);
+  if (descriptor >= 0) {
+    // Watching a parent that became a wanted folder replaces its entry (same descriptor).
+    watches_[descriptor] = Watch{folder, wanted};
+  }
+}
+
+std::vector<std::string> FolderPortSource::WatchMissing() {
+  std::vector<std::string> found;
+  for (const fs::path& folder : folders_) {
+    if (std::any_of(watches_.begin(), watches_.end(), [&](const auto& entry) {
+          return entry.second.wanted && entry.second.folder == folder;
+        })) {
+      continue;
+    }
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
+      Add(folder, true);
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        found.push_back(entry.path().string());
+      }
+      continue;
+    }
+    for (fs::path parent = folder.parent_path(); !parent.empty() && parent != parent.parent_path();
+         parent = parent.parent_path()) {
+      if (fs::is_directory(parent, ec)) {
+        if (!Watching(parent)) {
+          Add(parent, false);
+        }
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> FolderPortSource::Take() {
+  std::vector<std::string> appeared;
+  alignas(inotify_event) std::array<char, 4096> buffer{};
+  bool folderChanged = false;
+  for (;;) {
+    const ssize_t length = ::read(inotify_.get(), buffer.data(), buffer.size());
+    if (length <= 0) {
+      break;  // EAGAIN: all read
+    }
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+      const ssize_t size = static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (at + size > length) {
+        break;  // the kernel writes whole events; a torn one is not trusted
+      }
+      at += size;
+      const auto watch = watches_.find(event->wd);
+      if ((event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+        if (watch != watches_.end()) {
+          watches_.erase(watch);  // gone: watched again once it is back
+          folderChanged = true;
+        }
+        continue;
+      }
+      if (watch == watches_.end() || event->len == 0) {
+        continue;
+      }
+      if ((event->mask & IN_ISDIR) != 0) {
+        folderChanged = true;
+      } else if (watch->second.wanted && (event->mask & kAppeared) != 0) {
+        appeared.push_back((watch->second.folder / event->name).string());
+      }
+    }
+  }
+  if (folderChanged) {
+    const std::vector<std::string> found = WatchMissing();
+    appeared.insert(appeared.end(), found.begin(), found.end());
+  }
+  return appeared;
+}
+
+}  // namespace Halvo::Communication

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "core/events/Events.h"
+#include "platform/serial/PortWatcher.h"
+#include "toolkit/Events.h"
+
+namespace Halvo::Outdoor {
+
+// Plugging the unit in starts a search by itself: when a serial port appears while no unit is
+// connected and no search runs (after "Device not found.", or after a loss that started no new
+// search), the status line says so and a new search starts, exactly as the Connect button
+// starts one. While a unit is connected or a search runs, new ports are left alone: the
+// running search lists the ports again at each attempt. A port that disappears while the unit
+// is connected needs nothing here: the device manager loses the unit.
+//
+// Create it once the managers exist, on the window thread, and destroy it there.
+class PortWatch {
+ public:
+  // Watches the system's serial ports and the folders of the "Port Names" entries.
+  PortWatch();
+  explicit PortWatch(Communication::PortWatcher::Options options);
+  ~PortWatch();
+  PortWatch(const PortWatch&) = delete;
+  PortWatch& operator=(const PortWatch&) = delete;
+
+  // Whether a new port would start a search now.
+  bool Idle() const { return !connected_ && searches_ == 0; }
+  bool Watching() const { return watcher_.Watching(); }
+  // How long the last port that started a search took from its appearance to that start.
+  std::optional<std::chrono::steady_clock::duration> LastDelay() const { return lastDelay_; }
+
+ private:
+  class Arrival;
+
+  void OnLookForDevices(const ev_LookForDevices::EventType& event);
+  void OnDeviceFound(const ev_DeviceFound::EventType& event);
+  void OnDeviceLost(const ev_DeviceLostEvent& event);
+  void OnNewPort(const Communication::NewPort& port);  // window thread
+
+  template <class E>
+  using Observer = SwToolkit::TValueEventObserverProxy<PortWatch, E>;
+  Observer<ev_LookForDevices> look_;
+  Observer<ev_DeviceFound> found_;
+  Observer<ev_DeviceLostEvent> lost_;
+  // Searches asked for whose outcome has not come yet. Counted rather than flagged, so that
+  // it does not matter whether this hears a loss before or after the application manager
+  // answers it with a new search.
+  int searches_ = 0;
+  bool connected_ = false;
+  std::optional<std::chrono::steady_clock::duration> lastDelay_;
+  // What the watcher's posted calls reach; they find nothing once this watch is gone.
+  std::shared_ptr<PortWatch*> self_;
+  Communication::PortWatcher watcher_;  // last: its thread stops first
+};
+
+}  // namespace Halvo::Outdoor

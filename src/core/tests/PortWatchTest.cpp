@@ -1,0 +1,186 @@
+// Plugging the unit in while the program waits: the real managers, the real libr7.so, r7sim
+// on a pseudo-terminal, and the port watcher on a folder of links named in "Port Names".
+#include "core/managers/PortWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/events/StringTable.h"
+#include "core/testing/FlowHarness.h"
+#include "simulator/Scenario.h"
+#include "simulator/testing/SimProcess.h"
+
+namespace {
+
+using namespace Halvo::Outdoor;
+namespace fs = std::filesystem;
+namespace Flow = Halvo::Testing::FlowHarness;
+using Halvo::Communication::PortNames;
+using Halvo::Communication::PortWatcher;
+using Halvo::Testing::Journal;
+using Halvo::Testing::SimProcess;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// When each search started.
+class SearchStarts {
+ public:
+  SearchStarts() : look_(this, &SearchStarts::OnLook) {}
+  std::vector<Clock::time_point> times;
+
+ private:
+  void OnLook(const ev_LookForDevices::EventType&) { times.push_back(Clock::now()); }
+  Halvo::SwToolkit::TValueEventObserverProxy<SearchStarts, ev_LookForDevices> look_;
+};
+
+class PortWatchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Flow::StartManagers(Window(), Root()); }
+
+  static Halvo::Testing::ReceiverQueue& Window() {
+    static Halvo::Testing::ReceiverQueue window;
+    return window;
+  }
+  static fs::path Root() { return Flow::BinFolder() / "port-watch-logs"; }
+  static fs::path Links() { return Flow::BinFolder() / "port-watch-links"; }
+  // Where the user's settings say the unit's port is; absent until it is plugged in.
+  static fs::path UnitPort() { return Links() / "usb-R7_unit-if00-port0"; }
+
+  void SetUp() override {
+    for (const fs::path& folder : {Root(), Links()}) {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+      fs::create_directories(folder);
+    }
+    Flow::PointLibraryAt(UnitPort().string());
+    // The program's own watch, but without the machine's ports, which tests do not own.
+    PortWatcher::Options options = PortWatcher::ForPortNames(
+        PortNames(Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile()));
+    options.system = false;
+    watch_ = std::make_unique<PortWatch>(options);
+    ASSERT_TRUE(watch_->Watching());
+  }
+
+  void TearDown() override {
+    watch_.reset();
+    Flow::Settle(Window());
+  }
+
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
+    return Window().RunUntil(done, timeout);
+  }
+  // Runs the window thread for a while, whatever happens.
+  void RunFor(std::chrono::milliseconds time) {
+    Window().RunUntil([] { return false; }, time);
+  }
+
+  // Searches, as at start-up, until "Device not found.".
+  void SearchUntilGivenUp(Journal& journal) {
+    const std::size_t before = journal.lost.size();
+    AppManager::Instance().Connect();
+    ASSERT_TRUE(RunUntil([&] {
+      return journal.lost.size() > before &&
+             journal.lost.back().first == journal.lost.back().second;
+    }));
+    Flow::Settle(Window());
+    ASSERT_TRUE(watch_->Idle());
+  }
+
+  static std::unique_ptr<SimProcess> StartSim(const std::vector<std::string>& arguments = {}) {
+    auto sim = std::make_unique<SimProcess>(Flow::BinFolder() / "r7sim", arguments);
+    EXPECT_FALSE(sim->DevicePath().empty()) << "r7sim did not start";
+    return sim;
+  }
+
+  static std::size_t SampleLogCount() {
+    const auto scenario = Halvo::Simulator::LoadSampleScenario();
+    return scenario.scenario ? scenario.scenario->logs.size() : 0;
+  }
+
+  static bool Said(const Journal& journal, const std::string& text) {
+    return std::find(journal.messages.begin(), journal.messages.end(), text) !=
+           journal.messages.end();
+  }
+
+  std::unique_ptr<PortWatch> watch_;
+};
+
+TEST_F(PortWatchTest, UnitPluggedInAfterDeviceNotFoundIsSearchedAndEveryLogDownloaded) {
+  Journal journal;
+  SearchUntilGivenUp(journal);
+  SearchStarts searches;
+
+  auto sim = StartSim();
+  const Clock::time_point plugged = Clock::now();
+  fs::create_symlink(sim->DevicePath(), UnitPort());
+  ASSERT_TRUE(RunUntil([&] { return journal.ready > 0; })) << "the unit was never ready";
+
+  ASSERT_FALSE(searches.times.empty());
+  const auto delay =
+      std::chrono::duration_cast<std::chrono::milliseconds>(searches.times.front() - plugged);
+  std::printf("port appeared -> search started: %lld ms\n", static_cast<long long>(delay.count()));
+  RecordProperty("PortToSearchMs", static_cast<int>(delay.count()));
+  EXPECT_LT(delay, 1s);
+  EXPECT_TRUE(Said(journal, FormatStr(kStrNewPortFound, UnitPort().string())));
+  EXPECT_EQ(journal.found, 1);
+  EXPECT_EQ(Flow::Files(Root(), ".dat").size(), SampleLogCount());
+  EXPECT_EQ(journal.finished, static_cast<int>(SampleLogCount()));
+}
+
+// The unit's own link appearing again (a second udev run, a re-made link) while it is
+// connected changes nothing.
+TEST_F(PortWatchTest, PortAppearingWhileUnitIsConnectedIsLeftAlone) {
+  auto sim = StartSim();
+  fs::create_symlink(sim->DevicePath(), UnitPort());
+  Journal journal;
+  AppManager::Instance().Connect();
+  ASSERT_TRUE(RunUntil([&] { return journal.ready > 0; }));
+  Flow::Settle(Window());
+
+  SearchStarts searches;
+  fs::remove(UnitPort());
+  RunFor(100ms);
+  fs::create_symlink(sim->DevicePath(), UnitPort());
+  RunFor(1s);
+  EXPECT_TRUE(searches.times.empty());
+  EXPECT_FALSE(Said(journal, FormatStr(kStrNewPortFound, UnitPort().string())));
+  EXPECT_TRUE(journal.lost.empty());
+  EXPECT_FALSE(watch_->Idle());
+}
+
+// A node that is no serial port under the unit's name is refused without a search; a serial
+// port where nothing answers costs one search of ten attempts, not an endless one.
+TEST_F(PortWatchTest, NodesThatAreNoUnitStartNoEndlessSearching) {
+  Journal journal;
+  SearchUntilGivenUp(journal);
+  SearchStarts searches;
+
+  fs::create_symlink("/dev/null", UnitPort());
+  std::ofstream(Links() / "notes.txt") << "no port";
+  fs::create_directory(Links() / "folder");
+  RunFor(1s);
+  EXPECT_TRUE(searches.times.empty()) << "a node that is no serial port started a search";
+
+  auto silent = StartSim({"--fault", "silent:*"});
+  const std::size_t lostBefore = journal.lost.size();
+  fs::create_symlink(silent->DevicePath(), Links() / "silent-port");
+  ASSERT_TRUE(RunUntil([&] {
+    return journal.lost.size() > lostBefore &&
+           journal.lost.back().first == journal.lost.back().second;
+  }));
+  RunFor(1s);
+  EXPECT_EQ(searches.times.size(), static_cast<std::size_t>(DeviceManager::kMaximumAttempts));
+  EXPECT_EQ(journal.lost.size() - lostBefore,
+            static_cast<std::size_t>(DeviceManager::kMaximumAttempts));
+  EXPECT_EQ(journal.found, 0);
+  EXPECT_TRUE(watch_->Idle());
+}
+
+}  // namespace

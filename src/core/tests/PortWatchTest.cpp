@@ -122,12 +122,19 @@ TEST_F(PortWatchTest, UnitPluggedInAfterDeviceNotFoundIsSearchedAndEveryLogDownl
   fs::create_symlink(sim->DevicePath(), UnitPort());
   ASSERT_TRUE(RunUntil([&] { return journal.ready > 0; })) << "the unit was never ready";
 
+  // The watch starts the search as soon as the port is taken up; the device manager lets the
+  // window settle for 200 ms before its worker searches.
   ASSERT_FALSE(searches.times.empty());
-  const auto delay =
+  ASSERT_TRUE(watch_->LastDelay());
+  const auto toConnect =
+      std::chrono::duration_cast<std::chrono::microseconds>(*watch_->LastDelay());
+  const auto toWorker =
       std::chrono::duration_cast<std::chrono::milliseconds>(searches.times.front() - plugged);
-  std::printf("port appeared -> search started: %lld ms\n", static_cast<long long>(delay.count()));
-  RecordProperty("PortToSearchMs", static_cast<int>(delay.count()));
-  EXPECT_LT(delay, 1s);
+  std::printf("port appeared -> search started: %.1f ms (worker searching after %lld ms)\n",
+              static_cast<double>(toConnect.count()) / 1000.0,
+              static_cast<long long>(toWorker.count()));
+  RecordProperty("PortToSearchUs", static_cast<int>(toConnect.count()));
+  EXPECT_LT(toWorker, 1s);
   EXPECT_TRUE(Said(journal, FormatStr(kStrNewPortFound, UnitPort().string())));
   EXPECT_EQ(journal.found, 1);
   EXPECT_EQ(Flow::Files(Root(), ".dat").size(), SampleLogCount());
@@ -144,14 +151,15 @@ TEST_F(PortWatchTest, PortAppearingWhileUnitIsConnectedIsLeftAlone) {
   ASSERT_TRUE(RunUntil([&] { return journal.ready > 0; }));
   Flow::Settle(Window());
 
+  Journal after;
   SearchStarts searches;
   fs::remove(UnitPort());
   RunFor(100ms);
   fs::create_symlink(sim->DevicePath(), UnitPort());
   RunFor(1s);
   EXPECT_TRUE(searches.times.empty());
-  EXPECT_FALSE(Said(journal, FormatStr(kStrNewPortFound, UnitPort().string())));
-  EXPECT_TRUE(journal.lost.empty());
+  EXPECT_TRUE(after.messages.empty());
+  EXPECT_TRUE(after.lost.empty());
   EXPECT_FALSE(watch_->Idle());
 }
 

@@ -29,6 +29,7 @@ class PortWatch {
 
   // Whether a new port would start a search now.
   bool Idle() const { return !connected_ && searches_ == 0; }
+  bool Connected() const { return connected_; }
   bool Watching() const { return watcher_.Watching(); }
   // How long the last port that started a search took from its appearance to that start.
   std::optional<std::chrono::steady_clock::duration> LastDelay() const { return lastDelay_; }

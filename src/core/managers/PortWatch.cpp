@@ -33,17 +33,28 @@ class PortWatch::Arrival final : public SwToolkit::FunctorAbs {
   NewPort port_;
 };
 
-PortWatch::PortWatch()
-    : PortWatch(PortWatcher::ForPortNames(Communication::PortNames::ForRunningProgram())) {}
+namespace {
 
-PortWatch::PortWatch(PortWatcher::Options options)
+PortWatcher::Options WatchOptions(const Communication::PortNames& names, bool systemPorts) {
+  PortWatcher::Options options = PortWatcher::ForPortNames(names);
+  options.system = systemPorts;
+  return options;
+}
+
+}  // namespace
+
+PortWatch::PortWatch() : PortWatch(Communication::PortNames::ForRunningProgram(), true) {}
+
+PortWatch::PortWatch(Communication::PortNames names, bool systemPorts)
     : look_(this, &PortWatch::OnLookForDevices),
       found_(this, &PortWatch::OnDeviceFound),
       lost_(this, &PortWatch::OnDeviceLost),
+      names_(std::move(names)),
       self_(std::make_shared<PortWatch*>(this)),
-      watcher_(std::move(options), [self = std::weak_ptr<PortWatch*>(self_)](const NewPort& port) {
-        SwToolkit::FunctorMgr::Instance().PostOwned(new Arrival(self, port));
-      }) {}
+      watcher_(WatchOptions(names_, systemPorts),
+               [self = std::weak_ptr<PortWatch*>(self_)](const NewPort& port) {
+                 SwToolkit::FunctorMgr::Instance().PostOwned(new Arrival(self, port));
+               }) {}
 
 PortWatch::~PortWatch() = default;
 
@@ -68,7 +79,7 @@ void PortWatch::OnDeviceLost(const ev_DeviceLostEvent& event) {
 }
 
 void PortWatch::OnNewPort(const NewPort& port) {
-  if (!Idle()) {
+  if (!Idle() || names_.NumberOf(port.path) == 0) {
     return;
   }
   RaiseUserMessage(kNewPortMessageMs, FormatStr(kStrNewPortFound, port.path));

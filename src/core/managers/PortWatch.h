@@ -14,15 +14,18 @@ namespace Halvo::Outdoor {
 // connected and no search runs (after "Device not found.", or after a loss that started no new
 // search), the status line says so and a new search starts, exactly as the Connect button
 // starts one. While a unit is connected or a search runs, new ports are left alone: the
-// running search lists the ports again at each attempt. A port that disappears while the unit
+// running search lists the ports again at each attempt. So is a port without a COM number,
+// which no search would try. A port that disappears while the unit
 // is connected needs nothing here: the device manager loses the unit.
 //
 // Create it once the managers exist, on the window thread, and destroy it there.
 class PortWatch {
  public:
-  // Watches the system's serial ports and the folders of the "Port Names" entries.
+  // Watches the system's serial ports and the folders of the running program's "Port Names"
+  // entries.
   PortWatch();
-  explicit PortWatch(Communication::PortWatcher::Options options);
+  // Watches the folders of the "Port Names" entries, and the system's ports with systemPorts.
+  PortWatch(Communication::PortNames names, bool systemPorts);
   ~PortWatch();
   PortWatch(const PortWatch&) = delete;
   PortWatch& operator=(const PortWatch&) = delete;
@@ -53,6 +56,7 @@ class PortWatch {
   int searches_ = 0;
   bool connected_ = false;
   std::optional<std::chrono::steady_clock::duration> lastDelay_;
+  Communication::PortNames names_;
   // What the watcher's posted calls reach; they find nothing once this watch is gone.
   std::shared_ptr<PortWatch*> self_;
   Communication::PortWatcher watcher_;  // last: its thread stops first

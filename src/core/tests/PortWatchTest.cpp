@@ -23,7 +23,6 @@ using namespace Halvo::Outdoor;
 namespace fs = std::filesystem;
 namespace Flow = Halvo::Testing::FlowHarness;
 using Halvo::Communication::PortNames;
-using Halvo::Communication::PortWatcher;
 using Halvo::Testing::Journal;
 using Halvo::Testing::SimProcess;
 using namespace std::chrono_literals;
@@ -61,10 +60,8 @@ class PortWatchTest : public ::testing::Test {
     }
     Flow::PointLibraryAt(UnitPort().string());
     // The program's own watch, but without the machine's ports, which tests do not own.
-    PortWatcher::Options options = PortWatcher::ForPortNames(
-        PortNames(Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile()));
-    options.system = false;
-    watch_ = std::make_unique<PortWatch>(options);
+    watch_ = std::make_unique<PortWatch>(
+        PortNames(Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile()), false);
     ASSERT_TRUE(watch_->Watching());
   }
 
@@ -163,22 +160,26 @@ TEST_F(PortWatchTest, PortAppearingWhileUnitIsConnectedIsLeftAlone) {
   EXPECT_FALSE(watch_->Idle());
 }
 
-// A node that is no serial port under the unit's name is refused without a search; a serial
-// port where nothing answers costs one search of ten attempts, not an endless one.
+// A node that is no serial port under the unit's name, or a port that no search would try
+// (no COM number), is refused without a search; a port where no unit answers costs one search
+// of ten attempts, not an endless one.
 TEST_F(PortWatchTest, NodesThatAreNoUnitStartNoEndlessSearching) {
   Journal journal;
   SearchUntilGivenUp(journal);
   SearchStarts searches;
 
+  auto stray = StartSim({"--fault", "silent:*"});
   fs::create_symlink("/dev/null", UnitPort());
   std::ofstream(Links() / "notes.txt") << "no port";
   fs::create_directory(Links() / "folder");
+  fs::create_symlink(stray->DevicePath(), Links() / "port-without-number");
   RunFor(1s);
-  EXPECT_TRUE(searches.times.empty()) << "a node that is no serial port started a search";
+  EXPECT_TRUE(searches.times.empty()) << "a node that is no unit's port started a search";
 
-  auto silent = StartSim({"--fault", "silent:*"});
   const std::size_t lostBefore = journal.lost.size();
-  fs::create_symlink(silent->DevicePath(), Links() / "silent-port");
+  auto hungUp = StartSim({"--fault", "hangup:0"});
+  fs::remove(UnitPort());
+  fs::create_symlink(hungUp->DevicePath(), UnitPort());
   ASSERT_TRUE(RunUntil([&] {
     return journal.lost.size() > lostBefore &&
            journal.lost.back().first == journal.lost.back().second;

@@ -83,7 +83,6 @@ void PortWatch::OnNewPort(const NewPort& port) {
     return;
   }
   RaiseUserMessage(kNewPortMessageMs, FormatStr(kStrNewPortFound, port.path));
-  lastDelay_ = std::chrono::steady_clock::now() - port.appeared;
   AppManager::Instance().Connect();
 }
 

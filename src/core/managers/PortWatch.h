@@ -1,8 +1,6 @@
 #pragma once
 
-#include <chrono>
 #include <memory>
-#include <optional>
 
 #include "core/events/Events.h"
 #include "platform/serial/PortWatcher.h"
@@ -34,8 +32,6 @@ class PortWatch {
   bool Idle() const { return !connected_ && searches_ == 0; }
   bool Connected() const { return connected_; }
   bool Watching() const { return watcher_.Watching(); }
-  // How long the last port that started a search took from its appearance to that start.
-  std::optional<std::chrono::steady_clock::duration> LastDelay() const { return lastDelay_; }
 
  private:
   class Arrival;
@@ -55,7 +51,6 @@ class PortWatch {
   // answers it with a new search.
   int searches_ = 0;
   bool connected_ = false;
-  std::optional<std::chrono::steady_clock::duration> lastDelay_;
   Communication::PortNames names_;
   // What the watcher's posted calls reach; they find nothing once this watch is gone.
   std::shared_ptr<PortWatch*> self_;

@@ -28,15 +28,19 @@ using Halvo::Testing::SimProcess;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// When each search started.
+// When each search started (heard after the device manager, which queues the search on its
+// worker after letting the window settle for 200 ms), and when each message was raised.
 class SearchStarts {
  public:
-  SearchStarts() : look_(this, &SearchStarts::OnLook) {}
+  SearchStarts() : look_(this, &SearchStarts::OnLook), message_(this, &SearchStarts::OnMessage) {}
   std::vector<Clock::time_point> times;
+  std::vector<Clock::time_point> messages;
 
  private:
   void OnLook(const ev_LookForDevices::EventType&) { times.push_back(Clock::now()); }
+  void OnMessage(const ev_UserMessageEvent&) { messages.push_back(Clock::now()); }
   Halvo::SwToolkit::TValueEventObserverProxy<SearchStarts, ev_LookForDevices> look_;
+  Halvo::SwToolkit::TValueEventObserverProxy<SearchStarts, ev_UserMessageEvent> message_;
 };
 
 class PortWatchTest : public ::testing::Test {
@@ -119,18 +123,17 @@ TEST_F(PortWatchTest, UnitPluggedInAfterDeviceNotFoundIsSearchedAndEveryLogDownl
   fs::create_symlink(sim->DevicePath(), UnitPort());
   ASSERT_TRUE(RunUntil([&] { return journal.ready > 0; })) << "the unit was never ready";
 
-  // The watch starts the search as soon as the port is taken up; the device manager lets the
-  // window settle for 200 ms before its worker searches.
+  // The first message after the link is the new port's, raised just before the search.
+  ASSERT_FALSE(searches.messages.empty());
   ASSERT_FALSE(searches.times.empty());
-  ASSERT_TRUE(watch_->LastDelay());
-  const auto toConnect =
-      std::chrono::duration_cast<std::chrono::microseconds>(*watch_->LastDelay());
+  const auto toSearch =
+      std::chrono::duration_cast<std::chrono::microseconds>(searches.messages.front() - plugged);
   const auto toWorker =
       std::chrono::duration_cast<std::chrono::milliseconds>(searches.times.front() - plugged);
-  std::printf("port appeared -> search started: %.1f ms (worker searching after %lld ms)\n",
-              static_cast<double>(toConnect.count()) / 1000.0,
+  std::printf("port appeared -> search started: %.2f ms; worker searching after %lld ms\n",
+              static_cast<double>(toSearch.count()) / 1000.0,
               static_cast<long long>(toWorker.count()));
-  RecordProperty("PortToSearchUs", static_cast<int>(toConnect.count()));
+  RecordProperty("PortToSearchUs", static_cast<int>(toSearch.count()));
   EXPECT_LT(toWorker, 1s);
   EXPECT_TRUE(Said(journal, FormatStr(kStrNewPortFound, UnitPort().string())));
   EXPECT_EQ(journal.found, 1);

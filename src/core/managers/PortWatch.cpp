@@ -1,10 +1,13 @@
 #include "core/managers/PortWatch.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "core/events/StringTable.h"
 #include "core/managers/AppManager.h"
+#include "platform/SettingsFile.h"
 #include "toolkit/FunctorMgr.h"
 
 namespace Halvo::Outdoor {
@@ -14,23 +17,29 @@ using Communication::PortWatcher;
 namespace {
 
 constexpr int kNewPortMessageMs = 2000;
+// Where the device library keeps the port the unit last answered on.
+constexpr const char* kPortSettingsSection = "Port Settings";
+constexpr const char* kLastGoodPortKey = "LastGoodPort";
 
 }  // namespace
 
-// One new port on its way to the window thread.
-class PortWatch::Arrival final : public SwToolkit::FunctorAbs {
+// One piece of news from the watcher's thread on its way to the window thread.
+template <class Arg>
+class PortWatch::Deferred final : public SwToolkit::FunctorAbs {
  public:
-  Arrival(std::weak_ptr<PortWatch*> watch, NewPort port)
-      : watch_(std::move(watch)), port_(std::move(port)) {}
+  using Method = void (PortWatch::*)(const Arg&);
+  Deferred(std::weak_ptr<PortWatch*> watch, Method method, Arg arg)
+      : watch_(std::move(watch)), method_(method), arg_(std::move(arg)) {}
   void Execute() override {
     if (const std::shared_ptr<PortWatch*> watch = watch_.lock()) {
-      (*watch)->OnNewPort(port_);
+      ((*watch)->*method_)(arg_);
     }
   }
 
  private:
   std::weak_ptr<PortWatch*> watch_;
-  NewPort port_;
+  Method method_;
+  Arg arg_;
 };
 
 namespace {
@@ -51,10 +60,16 @@ PortWatch::PortWatch(Communication::PortNames names, bool systemPorts)
       lost_(this, &PortWatch::OnDeviceLost),
       names_(std::move(names)),
       self_(std::make_shared<PortWatch*>(this)),
-      watcher_(WatchOptions(names_, systemPorts),
-               [self = std::weak_ptr<PortWatch*>(self_)](const NewPort& port) {
-                 SwToolkit::FunctorMgr::Instance().PostOwned(new Arrival(self, port));
-               }) {}
+      watcher_(
+          WatchOptions(names_, systemPorts),
+          [self = std::weak_ptr<PortWatch*>(self_)](const NewPort& port) {
+            SwToolkit::FunctorMgr::Instance().PostOwned(
+                new Deferred<NewPort>(self, &PortWatch::OnNewPort, port));
+          },
+          [self = std::weak_ptr<PortWatch*>(self_)](const std::string& path) {
+            SwToolkit::FunctorMgr::Instance().PostOwned(
+                new Deferred<std::string>(self, &PortWatch::OnPortRemoved, path));
+          }) {}
 
 PortWatch::~PortWatch() = default;
 
@@ -76,6 +91,21 @@ void PortWatch::OnDeviceLost(const ev_DeviceLostEvent& event) {
   } else {
     searches_ = std::max(searches_ - 1, 0);
   }
+}
+
+void PortWatch::OnPortRemoved(const std::string&) {
+  if (connected_ && !UnitPortPresent()) {
+    connected_ = false;
+  }
+}
+
+// The device library notes where the unit answered; a port it cannot name is taken as present.
+bool PortWatch::UnitPortPresent() const {
+  const int number = Platform::SettingsFile(names_.SettingsPath())
+                         .ReadInteger(kPortSettingsSection, kLastGoodPortKey, 0);
+  const std::string path = names_.PathOf(number);
+  std::error_code ec;
+  return path.empty() || std::filesystem::exists(path, ec);
 }
 
 void PortWatch::OnNewPort(const NewPort& port) {

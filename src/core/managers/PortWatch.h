@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/events/Events.h"
 #include "platform/serial/PortWatcher.h"
@@ -13,8 +14,13 @@ namespace Halvo::Outdoor {
 // search), the status line says so and a new search starts, exactly as the Connect button
 // starts one. While a unit is connected or a search runs, new ports are left alone: the
 // running search lists the ports again at each attempt. So is a port without a COM number,
-// which no search would try. A port that disappears while the unit
-// is connected needs nothing here: the device manager loses the unit.
+// which no search would try.
+//
+// A unit's port that disappears while the device manager talks to it is the device loss the
+// program already handles. Once every log is stored the device manager no longer talks to the
+// unit, and would not notice it being pulled out: so when the port where the unit answered
+// ("LastGoodPort") is gone, no unit counts as connected here any more, and plugging one in
+// again starts a search.
 //
 // Create it once the managers exist, on the window thread, and destroy it there.
 class PortWatch {
@@ -34,12 +40,16 @@ class PortWatch {
   bool Watching() const { return watcher_.Watching(); }
 
  private:
-  class Arrival;
+  template <class Arg>
+  class Deferred;
 
   void OnLookForDevices(const ev_LookForDevices::EventType& event);
   void OnDeviceFound(const ev_DeviceFound::EventType& event);
   void OnDeviceLost(const ev_DeviceLostEvent& event);
-  void OnNewPort(const Communication::NewPort& port);  // window thread
+  // Window thread.
+  void OnNewPort(const Communication::NewPort& port);
+  void OnPortRemoved(const std::string& path);
+  bool UnitPortPresent() const;
 
   template <class E>
   using Observer = SwToolkit::TValueEventObserverProxy<PortWatch, E>;

@@ -2,7 +2,9 @@
 // on a pseudo-terminal, and the port watcher on a folder of links named in "Port Names".
 #include "core/managers/PortWatch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 #include "core/events/StringTable.h"
 #include "core/testing/FlowHarness.h"
+#include "platform/serial/UniqueFd.h"
 #include "simulator/Scenario.h"
 #include "simulator/testing/SimProcess.h"
 
@@ -41,6 +44,22 @@ class SearchStarts {
   void OnMessage(const ev_UserMessageEvent&) { messages.push_back(Clock::now()); }
   Halvo::SwToolkit::TValueEventObserverProxy<SearchStarts, ev_LookForDevices> look_;
   Halvo::SwToolkit::TValueEventObserverProxy<SearchStarts, ev_UserMessageEvent> message_;
+};
+
+// A pseudo-terminal whose master never unlocked it: a serial node that nobody can open.
+class LockedPort {
+ public:
+  LockedPort() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master_.valid() && ::grantpt(master_.get()) == 0) {
+      const char* name = ::ptsname(master_.get());
+      path_ = name != nullptr ? name : "";
+    }
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  Halvo::Communication::UniqueFd master_;
+  std::string path_;
 };
 
 class PortWatchTest : public ::testing::Test {
@@ -94,6 +113,14 @@ class PortWatchTest : public ::testing::Test {
     ASSERT_TRUE(watch_->Idle());
   }
 
+  // Plugs the unit in at the unit's port, connects and runs until every log is stored.
+  void ConnectUntilReady(const std::string& device, Journal& journal) {
+    fs::create_symlink(device, UnitPort());
+    AppManager::Instance().Connect();
+    ASSERT_TRUE(RunUntil([&] { return journal.ready > 0; }));
+    Flow::Settle(Window());
+  }
+
   static std::unique_ptr<SimProcess> StartSim(const std::vector<std::string>& arguments = {}) {
     auto sim = std::make_unique<SimProcess>(Flow::BinFolder() / "r7sim", arguments);
     EXPECT_FALSE(sim->DevicePath().empty()) << "r7sim did not start";
@@ -141,48 +168,71 @@ TEST_F(PortWatchTest, UnitPluggedInAfterDeviceNotFoundIsSearchedAndEveryLogDownl
   EXPECT_EQ(journal.finished, static_cast<int>(SampleLogCount()));
 }
 
-// The unit's own link appearing again (a second udev run, a re-made link) while it is
-// connected changes nothing.
 TEST_F(PortWatchTest, PortAppearingWhileUnitIsConnectedIsLeftAlone) {
   auto sim = StartSim();
-  fs::create_symlink(sim->DevicePath(), UnitPort());
   Journal journal;
-  AppManager::Instance().Connect();
-  ASSERT_TRUE(RunUntil([&] { return journal.ready > 0; }));
-  Flow::Settle(Window());
+  ASSERT_NO_FATAL_FAILURE(ConnectUntilReady(sim->DevicePath(), journal));
 
+  // A second unit plugged in beside the first, on a port of its own.
+  const fs::path secondPort = Links() / "usb-R7_second-if00-port0";
+  Flow::Settings().WriteString("Port Names", "COM201", secondPort.string());
+  auto second = StartSim();
   Journal after;
   SearchStarts searches;
-  fs::remove(UnitPort());
-  RunFor(100ms);
-  fs::create_symlink(sim->DevicePath(), UnitPort());
+  fs::create_symlink(second->DevicePath(), secondPort);
   RunFor(1s);
   EXPECT_TRUE(searches.times.empty());
   EXPECT_TRUE(after.messages.empty());
   EXPECT_TRUE(after.lost.empty());
   EXPECT_FALSE(watch_->Idle());
+  Flow::Settings().DeleteKey("Port Names", "COM201");
+}
+
+// Once every log is stored nothing talks to the unit, so pulling it out loses nothing the
+// device manager would notice; plugging it in again still starts a search.
+TEST_F(PortWatchTest, UnitPulledOutAfterEveryLogIsStoredIsSearchedWhenPluggedInAgain) {
+  Journal journal;
+  {
+    auto sim = StartSim();
+    ASSERT_NO_FATAL_FAILURE(ConnectUntilReady(sim->DevicePath(), journal));
+    fs::remove(UnitPort());
+  }
+  RunFor(300ms);
+  EXPECT_TRUE(watch_->Idle());
+
+  auto again = StartSim();
+  SearchStarts searches;
+  const int readyBefore = journal.ready;
+  fs::create_symlink(again->DevicePath(), UnitPort());
+  ASSERT_TRUE(RunUntil([&] { return journal.ready > readyBefore; }));
+  EXPECT_EQ(searches.times.size(), 1u);
+  EXPECT_EQ(journal.found, 2);
+  EXPECT_EQ(journal.finished, static_cast<int>(SampleLogCount())) << "a log was fetched twice";
 }
 
 // A node that is no serial port under the unit's name, or a port that no search would try
-// (no COM number), is refused without a search; a port where no unit answers costs one search
-// of ten attempts, not an endless one.
+// (no COM number), is refused without a search; a port that cannot be opened (a
+// pseudo-terminal still locked by its master) costs one search of ten attempts, not an
+// endless one.
 TEST_F(PortWatchTest, NodesThatAreNoUnitStartNoEndlessSearching) {
   Journal journal;
   SearchUntilGivenUp(journal);
   SearchStarts searches;
 
-  auto stray = StartSim({"--fault", "silent:*"});
+  const LockedPort stray;
+  const LockedPort locked;
+  ASSERT_FALSE(stray.Path().empty());
+  ASSERT_FALSE(locked.Path().empty());
   fs::create_symlink("/dev/null", UnitPort());
   std::ofstream(Links() / "notes.txt") << "no port";
   fs::create_directory(Links() / "folder");
-  fs::create_symlink(stray->DevicePath(), Links() / "port-without-number");
+  fs::create_symlink(stray.Path(), Links() / "port-without-number");
   RunFor(1s);
   EXPECT_TRUE(searches.times.empty()) << "a node that is no unit's port started a search";
 
   const std::size_t lostBefore = journal.lost.size();
-  auto hungUp = StartSim({"--fault", "hangup:0"});
   fs::remove(UnitPort());
-  fs::create_symlink(hungUp->DevicePath(), UnitPort());
+  fs::create_symlink(locked.Path(), UnitPort());
   ASSERT_TRUE(RunUntil([&] {
     return journal.lost.size() > lostBefore &&
            journal.lost.back().first == journal.lost.back().second;

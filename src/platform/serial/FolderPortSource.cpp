@@ -17,7 +17,8 @@ namespace {
 
 // A device node is made (IN_CREATE), or a link is renamed into place, as udev makes them.
 constexpr std::uint32_t kAppeared = IN_CREATE | IN_MOVED_TO;
-// Removals are listened to as well, so that the watcher forgets a port that is gone.
+// Removals are reported too: the watcher forgets a port that is gone, and its user may have
+// lost its unit.
 constexpr std::uint32_t kWatchedEvents =
     kAppeared | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
 
@@ -65,8 +66,8 @@ void FolderPortSource::Add(const fs::path& folder, bool wanted) {
   }
 }
 
-std::vector<std::string> FolderPortSource::WatchMissing() {
-  std::vector<std::string> found;
+std::vector<PortEvent> FolderPortSource::WatchMissing() {
+  std::vector<PortEvent> found;
   for (const fs::path& folder : folders_) {
     if (std::any_of(watches_.begin(), watches_.end(), [&](const auto& entry) {
           return entry.second.wanted && entry.second.folder == folder;
@@ -77,7 +78,7 @@ std::vector<std::string> FolderPortSource::WatchMissing() {
     if (fs::is_directory(folder, ec)) {
       Add(folder, true);
       for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        found.push_back(entry.path().string());
+        found.push_back(PortEvent{entry.path().string(), true});
       }
       continue;
     }
@@ -94,8 +95,8 @@ std::vector<std::string> FolderPortSource::WatchMissing() {
   return found;
 }
 
-std::vector<std::string> FolderPortSource::Take() {
-  std::vector<std::string> appeared;
+std::vector<PortEvent> FolderPortSource::Take() {
+  std::vector<PortEvent> events;
   alignas(inotify_event) std::array<char, 4096> buffer{};
   bool folderChanged = false;
   for (;;) {
@@ -123,16 +124,17 @@ std::vector<std::string> FolderPortSource::Take() {
       }
       if ((event->mask & IN_ISDIR) != 0) {
         folderChanged = true;
-      } else if (watch->second.wanted && (event->mask & kAppeared) != 0) {
-        appeared.push_back((watch->second.folder / event->name).string());
+      } else if (watch->second.wanted) {
+        events.push_back(PortEvent{(watch->second.folder / event->name).string(),
+                                   (event->mask & kAppeared) != 0});
       }
     }
   }
   if (folderChanged) {
-    const std::vector<std::string> found = WatchMissing();
-    appeared.insert(appeared.end(), found.begin(), found.end());
+    const std::vector<PortEvent> found = WatchMissing();
+    events.insert(events.end(), found.begin(), found.end());
   }
-  return appeared;
+  return events;
 }
 
 }  // namespace Halvo::Communication

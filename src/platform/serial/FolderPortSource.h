@@ -12,7 +12,8 @@ namespace Halvo::Communication {
 
 // The entries that appear in a few folders (/dev, /dev/serial/by-id, a folder of the user's
 // own links), through inotify: for machines without udev (containers, minimal systems) and
-// for folders udev knows nothing of. Every new entry is reported, whatever it is. A folder
+// for folders udev knows nothing of. Every entry that appears or goes is reported, whatever it
+// is. A folder
 // that does not exist yet (/dev/serial/by-id before the first adapter) is watched from the
 // moment it appears: its nearest existing parent is watched meanwhile, and the entries it
 // already holds when it is found are reported as new.
@@ -23,7 +24,7 @@ class FolderPortSource final : public PortEventSource {
   static std::unique_ptr<FolderPortSource> Open(std::vector<std::filesystem::path> folders);
 
   int Descriptor() const override { return inotify_.get(); }
-  std::vector<std::string> Take() override;
+  std::vector<PortEvent> Take() override;
 
   // The folders being watched now.
   std::vector<std::filesystem::path> Watched() const;
@@ -37,7 +38,7 @@ class FolderPortSource final : public PortEventSource {
 
   // Watches the folders asked for that exist now, and the nearest parent of each that does
   // not; returns the entries of the folders newly watched.
-  std::vector<std::string> WatchMissing();
+  std::vector<PortEvent> WatchMissing();
   bool Watching(const std::filesystem::path& folder) const;
   void Add(const std::filesystem::path& folder, bool wanted);
 

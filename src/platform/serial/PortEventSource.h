@@ -5,15 +5,21 @@
 
 namespace Halvo::Communication {
 
-// Tells when device nodes appear. Its descriptor becomes readable when news waits; Take()
-// reads all of it without blocking.
+// A device node that appeared or went, unchecked: it may be gone again already, or not be a
+// serial port at all.
+struct PortEvent {
+  std::string path;
+  bool appeared = true;  // false: removed
+};
+
+// Tells when device nodes appear and go. Its descriptor becomes readable when news waits;
+// Take() reads all of it without blocking.
 class PortEventSource {
  public:
   virtual ~PortEventSource() = default;
   virtual int Descriptor() const = 0;
-  // The paths of the nodes that appeared since the last call, unchecked: they may be gone
-  // already, or not be serial ports at all.
-  virtual std::vector<std::string> Take() = 0;
+  // What happened since the last call, in order.
+  virtual std::vector<PortEvent> Take() = 0;
 };
 
 }  // namespace Halvo::Communication

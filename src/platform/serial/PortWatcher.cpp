@@ -49,9 +49,10 @@ PortWatcher::Options PortWatcher::ForPortNames(const PortNames& names) {
   return options;
 }
 
-PortWatcher::PortWatcher(Options options, Handler handler)
+PortWatcher::PortWatcher(Options options, Handler handler, RemovalHandler removed)
     : options_(std::move(options)),
       handler_(std::move(handler)),
+      removed_(std::move(removed)),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   std::vector<fs::path> folders = options_.folders;
   if (options_.system) {
@@ -115,7 +116,13 @@ void PortWatcher::Run() {
 void PortWatcher::Receive(PortEventSource& source) {
   const Clock::time_point now = Clock::now();
   ForgetGone();
-  for (const std::string& path : source.Take()) {
+  for (const auto& [path, appeared] : source.Take()) {
+    if (!appeared) {
+      if (removed_) {
+        removed_(path);
+      }
+      continue;
+    }
     if (!IsSerialNode(path)) {
       continue;
     }

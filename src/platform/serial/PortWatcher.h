@@ -33,6 +33,9 @@ struct NewPort {
 class PortWatcher {
  public:
   using Handler = std::function<void(const NewPort&)>;
+  // Something that may have been a serial port went (its path): the node is gone, so what it
+  // was can no longer be told.
+  using RemovalHandler = std::function<void(const std::string& path)>;
 
   struct Options {
     // Where ports come from: udev where its daemon runs, otherwise inotify on /dev and
@@ -48,8 +51,8 @@ class PortWatcher {
   // appears.
   static Options ForPortNames(const PortNames& names);
 
-  // Starts watching at once. The handler runs on the watcher's thread.
-  PortWatcher(Options options, Handler handler);
+  // Starts watching at once. The handlers run on the watcher's thread.
+  PortWatcher(Options options, Handler handler, RemovalHandler removed = {});
   ~PortWatcher();
   PortWatcher(const PortWatcher&) = delete;
   PortWatcher& operator=(const PortWatcher&) = delete;
@@ -70,6 +73,7 @@ class PortWatcher {
 
   Options options_;
   Handler handler_;
+  RemovalHandler removed_;
   std::vector<std::unique_ptr<PortEventSource>> sources_;
   UniqueFd wake_;  // an eventfd: written to stop the thread
   // Watcher thread only, by the node's canonical path.

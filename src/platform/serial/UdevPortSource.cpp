@@ -45,17 +45,20 @@ int UdevPortSource::Descriptor() const {
 }
 
 // The monitor's socket does not block: receiving stops when nothing waits.
-std::vector<std::string> UdevPortSource::Take() {
-  std::vector<std::string> added;
+std::vector<PortEvent> UdevPortSource::Take() {
+  std::vector<PortEvent> events;
   while (udev_device* device = udev_monitor_receive_device(monitor_)) {
     const char* action = udev_device_get_action(device);
     const char* node = udev_device_get_devnode(device);
-    if (action != nullptr && std::string_view(action) == "add" && node != nullptr) {
-      added.emplace_back(node);
+    if (action != nullptr && node != nullptr) {
+      const std::string_view what(action);
+      if (what == "add" || what == "remove") {
+        events.push_back(PortEvent{node, what == "add"});
+      }
     }
     udev_device_unref(device);
   }
-  return added;
+  return events;
 }
 
 }  // namespace Halvo::Communication

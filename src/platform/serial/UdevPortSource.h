@@ -9,8 +9,8 @@ struct udev_monitor;
 
 namespace Halvo::Communication {
 
-// The tty devices that udev announces as added, by their device node. udev announces a device
-// once its rules have run: its group is set and its /dev/serial/by-id link made.
+// The tty devices that udev announces as added or removed, by their device node. udev announces a
+// device once its rules have run: its group is set and its /dev/serial/by-id link made.
 class UdevPortSource final : public PortEventSource {
  public:
   // Whether a udev daemon runs on this machine: without one the monitor hears nothing.
@@ -22,7 +22,7 @@ class UdevPortSource final : public PortEventSource {
   UdevPortSource& operator=(const UdevPortSource&) = delete;
 
   int Descriptor() const override;
-  std::vector<std::string> Take() override;
+  std::vector<PortEvent> Take() override;
 
  private:
   UdevPortSource(udev* context, udev_monitor* monitor);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,23 @@ class Reports {
       arrived_.notify_all();
     };
   }
+  PortWatcher::RemovalHandler Removals() {
+    return [this](const std::string& path) {
+      {
+        std::lock_guard lock(mutex_);
+        removed_.push_back(path);
+      }
+      arrived_.notify_all();
+    };
+  }
+
+  // Waits up to the timeout until the path was reported removed.
+  bool Removed(const std::string& path, std::chrono::milliseconds timeout = 5s) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] {
+      return std::find(removed_.begin(), removed_.end(), path) != removed_.end();
+    });
+  }
 
   // The next report not yet taken, waiting up to the timeout.
   std::optional<NewPort> Next(std::chrono::milliseconds timeout = 5s) {
@@ -48,6 +66,7 @@ class Reports {
   std::condition_variable arrived_;
   std::vector<NewPort> ports_;
   std::size_t taken_ = 0;
+  std::vector<std::string> removed_;
 };
 
 class PortWatcherTest : public ::testing::Test {
@@ -103,14 +122,16 @@ TEST_F(PortWatcherTest, EntriesThatAreNoSerialPortsAreNeverReported) {
   EXPECT_FALSE(reports_.Next(200ms));
 }
 
+// Pulled out and plugged in again: the going is told, and the port is new again.
 TEST_F(PortWatcherTest, PortThatCameBackIsNewAgain) {
-  PortWatcher watcher(FolderOnly({Folder()}), reports_.Handler());
+  PortWatcher watcher(FolderOnly({Folder()}), reports_.Handler(), reports_.Removals());
   const fs::path link = Folder() / "unit";
   {
     PseudoTerminal first;
     fs::create_symlink(first.path(), link);
     ASSERT_TRUE(reports_.Next());
     fs::remove(link);
+    EXPECT_TRUE(reports_.Removed(link.string()));
   }
   PseudoTerminal second;  // often the same /dev/pts number as the first
   fs::create_symlink(second.path(), link);

@@ -58,6 +58,7 @@ PortWatch::PortWatch(Communication::PortNames names, bool systemPorts)
     : look_(this, &PortWatch::OnLookForDevices),
       found_(this, &PortWatch::OnDeviceFound),
       lost_(this, &PortWatch::OnDeviceLost),
+      ready_(this, &PortWatch::OnDeviceReady),
       names_(std::move(names)),
       self_(std::make_shared<PortWatch*>(this)),
       watcher_(
@@ -75,6 +76,7 @@ PortWatch::~PortWatch() = default;
 
 void PortWatch::OnLookForDevices(const ev_LookForDevices::EventType&) {
   ++searches_;
+  unitIdle_ = false;
 }
 
 // A found unit ends every search still queued: they return at once without an outcome.
@@ -84,6 +86,7 @@ void PortWatch::OnDeviceFound(const ev_DeviceFound::EventType&) {
 }
 
 void PortWatch::OnDeviceLost(const ev_DeviceLostEvent& event) {
+  unitIdle_ = false;
   if (connected_) {
     connected_ = false;  // the unit's loss; a new search, if any, is counted by itself
   } else if (event->attempts >= event->maximum) {
@@ -93,9 +96,14 @@ void PortWatch::OnDeviceLost(const ev_DeviceLostEvent& event) {
   }
 }
 
+void PortWatch::OnDeviceReady(const ev_DeviceReadyEvent&) {
+  unitIdle_ = connected_;
+}
+
 void PortWatch::OnPortRemoved(const std::string&) {
-  if (connected_ && !UnitPortPresent()) {
+  if (connected_ && unitIdle_ && !UnitPortPresent()) {
     connected_ = false;
+    unitIdle_ = false;
   }
 }
 

@@ -18,9 +18,9 @@ namespace Halvo::Outdoor {
 //
 // A unit's port that disappears while the device manager talks to it is the device loss the
 // program already handles. Once every log is stored the device manager no longer talks to the
-// unit, and would not notice it being pulled out: so when the port where the unit answered
-// ("LastGoodPort") is gone, no unit counts as connected here any more, and plugging one in
-// again starts a search.
+// unit, and would not notice it being pulled out: so when, after that, the port where the unit
+// answered ("LastGoodPort") is gone, no unit counts as connected here any more, and plugging
+// one in again starts a search.
 //
 // Create it once the managers exist, on the window thread, and destroy it there.
 class PortWatch {
@@ -46,6 +46,7 @@ class PortWatch {
   void OnLookForDevices(const ev_LookForDevices::EventType& event);
   void OnDeviceFound(const ev_DeviceFound::EventType& event);
   void OnDeviceLost(const ev_DeviceLostEvent& event);
+  void OnDeviceReady(const ev_DeviceReadyEvent& event);
   // Window thread.
   void OnNewPort(const Communication::NewPort& port);
   void OnPortRemoved(const std::string& path);
@@ -56,11 +57,15 @@ class PortWatch {
   Observer<ev_LookForDevices> look_;
   Observer<ev_DeviceFound> found_;
   Observer<ev_DeviceLostEvent> lost_;
+  Observer<ev_DeviceReadyEvent> ready_;
   // Searches asked for whose outcome has not come yet. Counted rather than flagged, so that
   // it does not matter whether this hears a loss before or after the application manager
   // answers it with a new search.
   int searches_ = 0;
   bool connected_ = false;
+  // Every log of the connected unit is stored: the device manager no longer talks to it. Before
+  // that, a unit pulled out makes a library call fail, and the loss comes as an event.
+  bool unitIdle_ = false;
   Communication::PortNames names_;
   // What the watcher's posted calls reach; they find nothing once this watch is gone.
   std::shared_ptr<PortWatch*> self_;

@@ -57,13 +57,16 @@ bool FolderPortSource::Watching(const fs::path& folder) const {
                      [&](const auto& entry) { return entry.second.folder == folder; });
 }
 
-void FolderPortSource::Add(const fs::path& folder, bool wanted) {
+bool FolderPortSource::Add(const fs::path& folder, bool wanted) {
   const int descriptor =
       ::inotify_add_watch(inotify_.get(), folder.c_str(), kWatchedEvents | IN_ONLYDIR);
-  if (descriptor >= 0) {
-    // Watching a parent that became a wanted folder replaces its entry (same descriptor).
-    watches_[descriptor] = Watch{folder, wanted};
+  if (descriptor < 0) {
+    DebugTrace() << "cannot watch " << folder.string() << ": " << std::strerror(errno) << "\n";
+    return false;
   }
+  // Watching a parent that became a wanted folder replaces its entry (same descriptor).
+  watches_[descriptor] = Watch{folder, wanted};
+  return true;
 }
 
 std::vector<PortEvent> FolderPortSource::WatchMissing() {
@@ -74,22 +77,22 @@ std::vector<PortEvent> FolderPortSource::WatchMissing() {
         })) {
       continue;
     }
-    std::error_code ec;
-    if (fs::is_directory(folder, ec)) {
-      Add(folder, true);
-      for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        found.push_back(PortEvent{entry.path().string(), true});
-      }
-      continue;
-    }
-    for (fs::path parent = folder.parent_path(); !parent.empty() && parent != parent.parent_path();
-         parent = parent.parent_path()) {
-      if (fs::is_directory(parent, ec)) {
-        if (!Watching(parent)) {
-          Add(parent, false);
+    // Each round watches a deeper parent; the folder may have been made before that watch
+    // was set, so it is looked for again.
+    for (bool deeper = true; deeper;) {
+      std::error_code ec;
+      if (fs::is_directory(folder, ec)) {
+        Add(folder, true);
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+          found.push_back(PortEvent{entry.path().string(), true});
         }
         break;
       }
+      fs::path parent = folder.parent_path();
+      while (!parent.empty() && parent != parent.parent_path() && !fs::is_directory(parent, ec)) {
+        parent = parent.parent_path();
+      }
+      deeper = !Watching(parent) && Add(parent, false);
     }
   }
   return found;

@@ -40,7 +40,7 @@ class FolderPortSource final : public PortEventSource {
   // not; returns the entries of the folders newly watched.
   std::vector<PortEvent> WatchMissing();
   bool Watching(const std::filesystem::path& folder) const;
-  void Add(const std::filesystem::path& folder, bool wanted);
+  bool Add(const std::filesystem::path& folder, bool wanted);
 
   UniqueFd inotify_;
   std::vector<std::filesystem::path> folders_;

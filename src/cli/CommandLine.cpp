@@ -75,6 +75,8 @@ class Parser {
     if (name == "-p" || name == "--port") {
       invocation_.port = Value(name, inlineValue);
       portGiven_ = true;
+    } else if (name == "--wait") {
+      Wait(inlineValue);
     } else if (name == "-o" || name == "--out") {
       invocation_.outFolder = Value(name, inlineValue);
       exportOption_ = name;
@@ -107,6 +109,22 @@ class Parser {
       exportOption_ = name;
     }
     return true;
+  }
+
+  // The seconds are optional: a whole number after --wait is its value, any other word is not.
+  void Wait(const std::optional<std::string>& inlineValue) {
+    invocation_.wait = true;
+    std::optional<int> seconds;
+    if (inlineValue) {
+      seconds = RouteNumber(*inlineValue);
+      if (!seconds) {
+        error_ = "--wait takes a number of seconds, not \"" + *inlineValue + "\"";
+      }
+    } else if (next_ < arguments_.size() && !optionsEnded_) {
+      seconds = RouteNumber(arguments_[next_]);
+      next_ += seconds ? 1 : 0;
+    }
+    invocation_.waitSeconds = seconds.value_or(0);
   }
 
   std::string Value(const std::string& name, const std::optional<std::string>& inlineValue) {
@@ -187,6 +205,8 @@ class Parser {
     } else if (portGiven_ && (command == Command::kExport || command == Command::kPorts)) {
       error_ = "--port does not apply to " +
                std::string(command == Command::kExport ? "export" : "ports");
+    } else if (invocation_.wait && command != Command::kDownload) {
+      error_ = "--wait applies to download only";
     } else if (command == Command::kExport && invocation_.all && !invocation_.logs.empty()) {
       error_ = "give either logs or --all to export, not both";
     }

@@ -25,6 +25,9 @@ struct Invocation {
   Command command = Command::kHelp;
   std::string port;  // --port: "COMn" or a device path; empty for the usual search
   bool quiet = false;
+  // download --wait [SECONDS]: wait for the unit; 0 seconds waits without limit
+  bool wait = false;
+  int waitSeconds = 0;
   // export
   std::vector<std::string> logs;
   bool all = false;

@@ -16,6 +16,7 @@ NAME
 SYNOPSIS
        trailmill-cli ports
        trailmill-cli [-p PORT] [-q] info|download
+       trailmill-cli [-p PORT] [-q] download --wait [SECONDS]
        trailmill-cli [-q] export [LOG...|--all] [--out DIR] [--open]
        trailmill-cli [-p PORT] [-q] routes list|show N|put FILE|delete N
        trailmill-cli --help|--version
@@ -64,6 +65,14 @@ OPTIONS
               program does: the forced port of the settings, else the port
               where it last answered, else every port.
 
+       --wait [SECONDS]
+              With download: if no unit answers, wait for one instead of
+              ending with status 3. A serial port that appears (the unit
+              plugged in) is searched at once, the ports already there every
+              few seconds. After SECONDS without a unit, status 3; without
+              SECONDS, until the unit comes or Ctrl-C (status 130). A download
+              under way is never cut short by the time.
+
        --all  Export every downloaded log, exported or not.
 
        -o, --out DIR
@@ -107,6 +116,9 @@ EXAMPLES
 
        trailmill-cli export --out ~/tracks
               Write the new logs as KML files and copy them to ~/tracks.
+
+       trailmill-cli download --wait 300
+              Store the new logs of the unit plugged in within five minutes.
 
        trailmill-cli --port /dev/ttyUSB0 info
               List the logs of the unit on the first USB serial adapter.

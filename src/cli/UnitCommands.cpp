@@ -7,6 +7,7 @@
 #include "cli/Interruption.h"
 #include "cli/ProgressView.h"
 #include "cli/UnitLink.h"
+#include "cli/UnitWait.h"
 #include "cli/UnitWatch.h"
 #include "core/managers/DeviceManager.h"
 #include "core/managers/LogManager.h"
@@ -50,17 +51,22 @@ Outcome NotReached(const UnitWatch& watch, bool interrupted, const Installation&
 // Runs the core until the watch has reached its goal or given up. The link keeps the library,
 // and the port the user named, open meanwhile.
 Outcome Reach(UnitWatch& watch, const Invocation& invocation, const Installation& installation) {
+  const UnitWait::Clock::time_point start = UnitWait::Clock::now();
   UnitLink link(installation);
-  if (Outcome outcome = link.Open(invocation.port, false); !outcome.Succeeded()) {
+  if (Outcome outcome = UnitWait::Open(link, invocation, start); !outcome.Succeeded()) {
     return outcome;
   }
   Interruption interruption;
   CoreSession session(installation.logLibrary);
-  const bool finished =
-      session.Run([&] { return watch.Finished(); }, [&] { return interruption.Raised(); });
+  UnitWait wait(invocation, watch, start);
+  const bool finished = session.Run([&] { return wait.Done(); },
+                                    [&] { return interruption.Raised() || wait.Expired(); });
   const UnitWatch::State state = watch.Current();
   if (finished && (state == UnitWatch::State::kListed || state == UnitWatch::State::kReady)) {
     return Outcome::Ok();
+  }
+  if (!finished && !interruption.Raised()) {
+    return wait.TimedOut();
   }
   return NotReached(watch, !finished, installation, invocation.command == Command::kDownload);
 }

@@ -21,7 +21,8 @@ UnitWatch::UnitWatch(Goal goal, ProgressView& view)
       finished_(this, &UnitWatch::OnFinished),
       remove_(this, &UnitWatch::OnRemove),
       ready_(this, &UnitWatch::OnReady),
-      lost_(this, &UnitWatch::OnLost) {}
+      lost_(this, &UnitWatch::OnLost),
+      look_(this, &UnitWatch::OnLook) {}
 
 UnitWatch::State UnitWatch::Current() const {
   return state_ == State::kSearching && folderPending_ ? State::kNoFolder : state_;
@@ -90,6 +91,13 @@ void UnitWatch::OnReady(const ev_DeviceReadyEvent&) {
 void UnitWatch::OnLost(const ev_DeviceLostEvent& event) {
   if (!Finished() && event->attempts >= event->maximum) {
     state_ = State::kGaveUp;
+  }
+}
+
+// A search after giving up (a waiting command's next try) may reach the unit yet.
+void UnitWatch::OnLook(const ev_LookForDevices::EventType&) {
+  if (state_ == State::kGaveUp) {
+    state_ = State::kSearching;
   }
 }
 

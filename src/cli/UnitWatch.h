@@ -51,6 +51,7 @@ class UnitWatch {
   void OnRemove(const Outdoor::ev_RemoveFromGrid::EventType& event);
   void OnReady(const Outdoor::ev_DeviceReadyEvent& event);
   void OnLost(const Outdoor::ev_DeviceLostEvent& event);
+  void OnLook(const Outdoor::ev_LookForDevices::EventType& event);
 
   template <class Event>
   using Observer = SwToolkit::TValueEventObserverProxy<UnitWatch, Event>;
@@ -77,6 +78,7 @@ class UnitWatch {
   Observer<Outdoor::ev_RemoveFromGrid> remove_;
   Observer<Outdoor::ev_DeviceReadyEvent> ready_;
   Observer<Outdoor::ev_DeviceLostEvent> lost_;
+  Observer<Outdoor::ev_LookForDevices> look_;
 };
 
 }  // namespace Halvo::Cli

@@ -52,6 +52,7 @@ TfrmPathwickMain::TfrmPathwickMain(QWidget* parent, GuiSettings settings)
       receiver_(ReceiverBeforeManagers()),
       ui_(BuildForm(this)),
       configurer_(),
+      portWatch_(),
       settings_(std::move(settings)) {
   SetUpWindow();
   ApplyWindowStyle(settings_.StayOnTop());

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include "core/managers/PortWatch.h"
 #include "gui/AppConfigurer.h"
 #include "gui/GuiSettings.h"
 #include "gui/TfraDeviceR7.h"
@@ -63,6 +64,8 @@ class TfrmPathwickMain : public QMainWindow {
   WindowReceiver& receiver_;
   Ui::TfrmPathwickMain ui_;
   AppConfigurer configurer_;
+  // A unit plugged in after "Device not found." is searched for without the Connect button.
+  PortWatch portWatch_;
   TfraNoConn* fraNoConn_ = nullptr;
   TfraGrid* fraGrid_ = nullptr;
   TfraDeviceR7* fraDevice_ = nullptr;

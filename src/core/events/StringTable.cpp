@@ -31,6 +31,7 @@ constexpr Entry kTable[] = {
     {22020, "%d Log(s) found on device."},
     {22021, "Plug in your device now."},
     {22022, "Google Earth Pro %d.%d installed."},
+    {22040, "New serial port found: %s"},
 };
 
 // Replaces the first occurrence of `placeholder` in `text`.

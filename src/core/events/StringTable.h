@@ -26,6 +26,8 @@ enum StringId : int {
   kStrLogsFound = 22020,  // %d: number of logs
   kStrPlugInDevice = 22021,
   kStrGoogleEarthProInstalled = 22022,  // %d.%d: version
+  // Texts of this program's own, beyond the original table.
+  kStrNewPortFound = 22040,  // %s: the port's device path
 };
 
 // The text of an identifier; an empty text for an unknown one.

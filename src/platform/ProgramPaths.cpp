@@ -30,6 +30,10 @@ constexpr std::pair<std::string_view, std::string_view> kCompanions[] = {
     {"trailmill-cli", "trailmill"},
 };
 
+fs::path DataFolder(const std::string& name) {
+  return XdgFolder("XDG_DATA_HOME", ".local/share") / name;
+}
+
 fs::path EnsureFolder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -38,6 +42,18 @@ fs::path EnsureFolder(const fs::path& folder) {
   }
   return folder;
 }
+
+// The error log of every program that links this layer goes to its program folder. Only a
+// failure to read /proc/self/exe leaves it without a place, and then its lines are dropped
+// rather than left in the current folder.
+std::string ErrorLogOfRunningProgram() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : ProgramPaths(exe).ErrorLogFile().string();
+}
+
+[[maybe_unused]] const bool g_errorLogLocated =
+    (Diagnostics::SetErrorLogLocator(&ErrorLogOfRunningProgram), true);
 
 }  // namespace
 
@@ -71,7 +87,22 @@ fs::path ProgramPaths::ProgramFolder() const {
   if (BesideExecutable()) {
     return executable_.parent_path();
   }
-  return EnsureFolder(XdgFolder("XDG_DATA_HOME", ".local/share") / Name());
+  return EnsureFolder(DataFolder(Name()));
+}
+
+fs::path ProgramPaths::DeviceLibrary() const {
+  return executable_.parent_path() / "libr7.so.1";
+}
+
+fs::path ProgramPaths::ErrorLogFile() const {
+  constexpr const char* kFileName = "ErrorLog.txt";
+  if (BesideExecutable()) {
+    return executable_.parent_path() / kFileName;
+  }
+  const fs::path folder = DataFolder(Name());
+  std::error_code ec;
+  fs::create_directories(folder, ec);  // a failure shows as a log that cannot be opened
+  return folder / kFileName;
 }
 
 fs::path ProgramPaths::SettingsFile() const {

@@ -47,6 +47,11 @@ class ErrorFile {
     path_ = path;
   }
 
+  void SetLocator(Diagnostics::ErrorLogLocator locator) {
+    std::lock_guard lock(mutex_);
+    locator_ = locator;
+  }
+
  private:
   // The program and the device library each have an error file of their own (the library
   // keeps its toolkit to itself) and both write the one log: every write goes to the end,
@@ -56,10 +61,14 @@ class ErrorFile {
     if (stream_ != nullptr) {
       return stream_;
     }
+    const std::string path = Path();
+    if (path.empty()) {
+      return nullptr;
+    }
     std::error_code ec;
-    const bool begun = OpenInThisProcess(path_);
-    const bool append = begun || (append_ && std::filesystem::exists(path_, ec));
-    stream_ = std::fopen(path_.c_str(), "a");
+    const bool begun = OpenInThisProcess(path);
+    const bool append = begun || (append_ && std::filesystem::exists(path, ec));
+    stream_ = std::fopen(path.c_str(), "a");
     if (stream_ == nullptr) {
       return nullptr;
     }
@@ -71,6 +80,13 @@ class ErrorFile {
                    LocalTimeText().c_str());
     }
     return stream_;
+  }
+
+  std::string Path() const {
+    if (!path_.empty()) {
+      return path_;
+    }
+    return locator_ != nullptr ? locator_() : std::string(kFallbackName);
   }
 
   // Whether a file of this process, such as the other module's error file, has it open.
@@ -101,7 +117,9 @@ class ErrorFile {
   }
 
   std::mutex mutex_;
-  std::string path_ = "ErrorLog.txt";
+  static constexpr const char* kFallbackName = "ErrorLog.txt";
+  std::string path_;  // set by a test; empty for the usual place
+  Diagnostics::ErrorLogLocator locator_ = nullptr;
   std::FILE* stream_ = nullptr;
   bool append_ = false;
 };
@@ -134,6 +152,10 @@ long long MillisecondsSinceStart() {
 
 void SetErrorLogPath(const std::string& path) {
   ErrorFile::Get().SetPath(path);
+}
+
+void SetErrorLogLocator(ErrorLogLocator locator) {
+  ErrorFile::Get().SetLocator(locator);
 }
 }  // namespace Diagnostics
 

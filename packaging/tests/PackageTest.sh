@@ -40,6 +40,10 @@ version=$(field "$program_deb" Version)
 check "dev package depends on the program's exact version" \
   grep -qF "trailmill (= $version)" <<<"$(field "$dev_deb" Depends)"
 
+# What a user types: "apt install ./trailmill_*.deb". Simulated: nothing is installed here.
+check "apt installs both packages with their dependencies" \
+  grep -q '^Conf libr7-dev' <<<"$(apt-get install -s "$program_deb" "$dev_deb" 2>&1)"
+
 contents() { dpkg-deb --contents "$1" | awk '{ print $6 }' | sed 's|^\./||'; }
 contents "$program_deb" >"$work/program.contents"
 contents "$dev_deb" >"$work/dev.contents"

@@ -65,7 +65,9 @@ class RouteBuilder {
       }
     }
     if (reader.hasError()) {
-      Fail(Line(reader), reader.errorString().toStdString());
+      const bool empty =
+          !rootSeen_ && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+      Fail(Line(reader), empty ? "no root element" : reader.errorString().toStdString());
       return failure_;
     }
     return Finish();
@@ -100,6 +102,7 @@ class RouteBuilder {
   bool Start(const QXmlStreamReader& reader) {
     const std::string name = reader.name().toString().toStdString();
     path_.push_back(name);
+    rootSeen_ = true;
     if (path_.size() > kMaximumDepth) {
       return Fail(Line(reader), "elements nested deeper than " + std::to_string(kMaximumDepth));
     }
@@ -190,6 +193,7 @@ class RouteBuilder {
   }
 
   Path path_;
+  bool rootSeen_ = false;
   GpxRoute route_;
   int routeLine_ = 0;  // where <rte> begins; 0 before it
   bool routeNamed_ = false;

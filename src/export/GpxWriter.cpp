@@ -11,6 +11,9 @@
 namespace Halvo::Outdoor {
 namespace {
 
+// The unit measures positions in 1e-7 degree: seven decimals keep them whole.
+constexpr int kDecimals = 7;
+
 QString Fixed(double value, int decimals) {
   char text[400];  // enough for any double in fixed notation
   const auto result =
@@ -25,8 +28,8 @@ bool OnEarth(const OutdoorSampleData& sample) {
 
 void WritePoint(QXmlStreamWriter& xml, const OutdoorSampleData& sample) {
   xml.writeStartElement(QStringLiteral("trkpt"));
-  xml.writeAttribute(QStringLiteral("lat"), Fixed(sample.latitude, 6));
-  xml.writeAttribute(QStringLiteral("lon"), Fixed(sample.longitude, 6));
+  xml.writeAttribute(QStringLiteral("lat"), Fixed(sample.latitude, kDecimals));
+  xml.writeAttribute(QStringLiteral("lon"), Fixed(sample.longitude, kDecimals));
   if (std::isfinite(sample.altitude)) {
     xml.writeTextElement(QStringLiteral("ele"), Fixed(sample.altitude, 1));
   }

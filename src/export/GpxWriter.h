@@ -13,7 +13,7 @@ class OutdoorLog;
 
 // A stored log as a GPX 1.1 file, the format route planners, GIS tools and map sites read:
 // one <trk> named like the KML placemark, one <trkseg>, one <trkpt> per sample with lat, lon
-// (six decimals, as in the KML file) and ele in metres. The samples carry no time of their own,
+// (seven decimals, the unit's resolution) and ele in metres. The samples carry no time of their own,
 // so no <time> is written. A sample whose position is no place on earth (not a number, or out
 // of range) is left out, since readers refuse the whole file for one such point.
 std::string GpxDocument(const std::string& trackName,

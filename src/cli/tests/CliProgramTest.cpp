@@ -302,18 +302,17 @@ std::string Output(const std::string& command) {
 
 using Position = std::pair<double, double>;  // latitude, longitude
 
-// The track points as gpsbabel reads them: "No,Latitude,Longitude,..." rows.
+// The track points as gpsbabel reads them, written out again by its own GPX writer (its other
+// formats round to six decimals): one <trkpt lat=".." lon=".."> per line.
 std::vector<Position> GpsbabelPoints(const fs::path& gpx) {
-  std::istringstream rows(Output("gpsbabel -t -i gpx -f '" + gpx.string() + "' -o unicsv -F -"));
+  std::istringstream lines(Output("gpsbabel -t -i gpx -f '" + gpx.string() + "' -o gpx -F -"));
   std::vector<Position> points;
-  std::string row;
-  std::getline(rows, row);
-  EXPECT_EQ(row.rfind("No,Latitude,Longitude,", 0), 0u) << row;
-  while (std::getline(rows, row)) {
+  for (std::string line; std::getline(lines, line);) {
     double latitude = 0;
     double longitude = 0;
-    EXPECT_EQ(std::sscanf(row.c_str(), "%*d,%lf,%lf", &latitude, &longitude), 2) << row;
-    points.emplace_back(latitude, longitude);
+    if (std::sscanf(line.c_str(), " <trkpt lat=\"%lf\" lon=\"%lf\"", &latitude, &longitude) == 2) {
+      points.emplace_back(latitude, longitude);
+    }
   }
   return points;
 }
@@ -352,8 +351,8 @@ TEST_F(CliProgramTest, GpxExportIsReadBackByOtherProgramsAndLeavesTheLogsUnexpor
     for (const auto& points : {GpsbabelPoints(gpx), OgrPoints(gpx)}) {
       ASSERT_EQ(points.size(), samples.size()) << gpx;
       for (std::size_t i = 0; i < samples.size(); ++i) {
-        EXPECT_NEAR(points[i].first, samples[i].latitude, 5e-7) << gpx << " point " << i;
-        EXPECT_NEAR(points[i].second, samples[i].longitude, 5e-7) << gpx << " point " << i;
+        EXPECT_NEAR(points[i].first, samples[i].latitude, 0.6e-7) << gpx << " point " << i;
+        EXPECT_NEAR(points[i].second, samples[i].longitude, 0.6e-7) << gpx << " point " << i;
       }
     }
   }

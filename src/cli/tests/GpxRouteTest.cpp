@@ -63,6 +63,7 @@ TEST(GpxRouteTest, RefusesWhatIsNotOneRouteWithTheLineAtFault) {
     int line;
     std::string error;
   } cases[] = {
+      {"", 1, "no root element"},
       {"<kml><rte/></kml>", 1, "not a GPX file: the root element is <kml>"},
       {"<gpx></gpx>", 0, "no <rte> route in the file"},
       {"<gpx>\n<rte><name>Empty</name></rte></gpx>", 2, "the route has no <rtept> points"},
@@ -95,7 +96,6 @@ TEST(GpxRouteTest, RefusesWhatIsNotWellFormedWithTheLineAtFault) {
     std::string document;
     int line;
   } cases[] = {
-      {"", 1},
       {"just text", 1},
       {Wrapped("<rtept lat=\"1\" lat=\"2\" lon=\"0\"/>"), 3},
       {Wrapped("<rtept lat=1 lon=\"0\"/>"), 3},

@@ -88,7 +88,7 @@ class GpxSaveMenuTest : public ::testing::Test {
         [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
         [file](QFileDialog* dialog) {
           dialog->selectFile(QString::fromStdString(file.string()));
-          dialog->accept();
+          static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the name first
         });
   }
 

@@ -302,34 +302,33 @@ std::string Output(const std::string& command) {
 
 using Position = std::pair<double, double>;  // latitude, longitude
 
-// The track points as gpsbabel reads them, written out again by its own GPX writer (its other
-// formats round to six decimals): one <trkpt lat=".." lon=".."> per line.
-std::vector<Position> GpsbabelPoints(const fs::path& gpx) {
-  std::istringstream lines(Output("gpsbabel -t -i gpx -f '" + gpx.string() + "' -o gpx -F -"));
+// The track points a reader prints, one on each line that the pattern takes: two numbers,
+// latitude first unless the pattern names longitude first.
+std::vector<Position> PointsIn(const std::string& printed, const char* pattern,
+                               bool longitudeFirst) {
+  std::istringstream lines(printed);
   std::vector<Position> points;
   for (std::string line; std::getline(lines, line);) {
-    double latitude = 0;
-    double longitude = 0;
-    if (std::sscanf(line.c_str(), " <trkpt lat=\"%lf\" lon=\"%lf\"", &latitude, &longitude) == 2) {
-      points.emplace_back(latitude, longitude);
+    double first = 0;
+    double second = 0;
+    if (std::sscanf(line.c_str(), pattern, &first, &second) == 2) {
+      points.push_back(longitudeFirst ? Position(second, first) : Position(first, second));
     }
   }
   return points;
 }
 
-// The track points as GDAL's GPX driver reads them: "POINT (lon lat ele)" per feature.
+// As gpsbabel reads them, written out again by its own GPX writer (its other formats round to
+// six decimals).
+std::vector<Position> GpsbabelPoints(const fs::path& gpx) {
+  return PointsIn(Output("gpsbabel -t -i gpx -f '" + gpx.string() + "' -o gpx -F -"),
+                  " <trkpt lat=\"%lf\" lon=\"%lf\"", false);
+}
+
+// As GDAL's GPX driver reads them: "POINT (lon lat ele)" per feature.
 std::vector<Position> OgrPoints(const fs::path& gpx) {
-  std::istringstream lines(Output("ogrinfo -ro -q '" + gpx.string() + "' track_points"));
-  std::vector<Position> points;
-  for (std::string line; std::getline(lines, line);) {
-    double latitude = 0;
-    double longitude = 0;
-    if (std::sscanf(line.c_str(), " POINT Z (%lf %lf", &longitude, &latitude) == 2 ||
-        std::sscanf(line.c_str(), " POINT (%lf %lf", &longitude, &latitude) == 2) {
-      points.emplace_back(latitude, longitude);
-    }
-  }
-  return points;
+  return PointsIn(Output("ogrinfo -ro -q '" + gpx.string() + "' track_points"),
+                  " POINT%*[Z ](%lf %lf", true);
 }
 
 // GPX is read by programs nobody here wrote; the logs stay as they were, not exported.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -29,6 +30,8 @@ fs::path XdgFolder(const char* variable, const char* fallbackBelowHome) {
 constexpr std::pair<std::string_view, std::string_view> kCompanions[] = {
     {"trailmill-cli", "trailmill"},
 };
+
+const fs::path kSystemTree = "/usr";
 
 fs::path DataFolder(const std::string& name) {
   return XdgFolder("XDG_DATA_HOME", ".local/share") / name;
@@ -79,8 +82,17 @@ std::string ProgramPaths::Name() const {
   return stem;
 }
 
+// A copy installed in the system's tree (a package in /usr) is never written to, not even by
+// root, who may write everywhere: dpkg owns those folders.
 bool ProgramPaths::BesideExecutable() const {
-  return ::access(executable_.parent_path().c_str(), W_OK) == 0;
+  const fs::path folder = executable_.parent_path();
+  const bool inSystemTree =
+      std::mismatch(kSystemTree.begin(), kSystemTree.end(), folder.begin(), folder.end()).first ==
+      kSystemTree.end();
+  if (inSystemTree) {
+    return false;
+  }
+  return ::access(folder.c_str(), W_OK) == 0;
 }
 
 fs::path ProgramPaths::ProgramFolder() const {

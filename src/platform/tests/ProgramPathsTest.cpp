@@ -56,6 +56,16 @@ TEST(ProgramPathsTest, CommandLineFrontEndUsesTheProgramsFiles) {
   EXPECT_EQ(installed.ProgramFolder(), root / "data" / "trailmill");
   EXPECT_EQ(installed.SettingsFile(), root / "config" / "trailmill" / "trailmill.ini");
   EXPECT_EQ(installed.ErrorLogFile(), root / "data" / "trailmill" / "ErrorLog.txt");
+  // Installed by a package, even where root may write: /usr belongs to the package manager.
+  for (const char* packaged :
+       {"/usr/lib/x86_64-linux-gnu/trailmill/trailmill-cli", "/usr/bin/trailmill"}) {
+    EXPECT_FALSE(ProgramPaths(packaged).BesideExecutable()) << packaged;
+    EXPECT_EQ(ProgramPaths(packaged).SettingsFile(),
+              root / "config" / "trailmill" / "trailmill.ini");
+  }
+  fs::create_directories(dir / "usr");  // a folder called usr elsewhere is no system tree
+  EXPECT_TRUE(ProgramPaths(dir / "usr" / "trailmill").BesideExecutable());
+  fs::remove(dir / "usr");
   EXPECT_TRUE(fs::is_directory(root / "data" / "trailmill"));
   fs::remove_all(root);
 }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -31,7 +30,9 @@ constexpr std::pair<std::string_view, std::string_view> kCompanions[] = {
     {"trailmill-cli", "trailmill"},
 };
 
-const fs::path kSystemTree = "/usr";
+// A constant, not a path object: the device library asks for its host's paths while its own
+// static objects are being made.
+constexpr std::string_view kSystemTree = "/usr/";
 
 fs::path DataFolder(const std::string& name) {
   return XdgFolder("XDG_DATA_HOME", ".local/share") / name;
@@ -86,10 +87,8 @@ std::string ProgramPaths::Name() const {
 // root, who may write everywhere: dpkg owns those folders.
 bool ProgramPaths::BesideExecutable() const {
   const fs::path folder = executable_.parent_path();
-  const bool inSystemTree =
-      std::mismatch(kSystemTree.begin(), kSystemTree.end(), folder.begin(), folder.end()).first ==
-      kSystemTree.end();
-  if (inSystemTree) {
+  const std::string text = (folder.lexically_normal() / "").string();
+  if (text.rfind(kSystemTree, 0) == 0) {
     return false;
   }
   return ::access(folder.c_str(), W_OK) == 0;

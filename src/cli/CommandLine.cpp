@@ -80,6 +80,9 @@ class Parser {
     } else if (name == "-o" || name == "--out") {
       invocation_.outFolder = Value(name, inlineValue);
       exportOption_ = name;
+    } else if (name == "--format") {
+      Format(Value(name, inlineValue));
+      exportOption_ = name;
     } else if (!Flag(name)) {
       error_ = "unknown option " + name;
     } else if (inlineValue) {
@@ -125,6 +128,16 @@ class Parser {
       next_ += seconds ? 1 : 0;
     }
     invocation_.waitSeconds = seconds.value_or(0);
+  }
+
+  void Format(const std::string& value) {
+    if (value == "kml") {
+      invocation_.format = ExportFormat::kKml;
+    } else if (value == "gpx") {
+      invocation_.format = ExportFormat::kGpx;
+    } else if (!value.empty()) {
+      error_ = "--format is kml or gpx, not \"" + value + "\"";
+    }
   }
 
   std::string Value(const std::string& name, const std::optional<std::string>& inlineValue) {
@@ -209,6 +222,8 @@ class Parser {
       error_ = "--wait applies to download only";
     } else if (command == Command::kExport && invocation_.all && !invocation_.logs.empty()) {
       error_ = "give either logs or --all to export, not both";
+    } else if (invocation_.open && invocation_.format != ExportFormat::kKml) {
+      error_ = "--open applies to the KML export only";
     }
   }
 

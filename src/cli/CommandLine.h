@@ -20,6 +20,11 @@ enum class Command {
   kRoutesDelete,
 };
 
+enum class ExportFormat {
+  kKml,  // written beside the stored log and marking it exported, as the program does
+  kGpx,  // a copy for other programs; the log stays as it is
+};
+
 // What the user asked for.
 struct Invocation {
   Command command = Command::kHelp;
@@ -33,6 +38,7 @@ struct Invocation {
   bool all = false;
   std::filesystem::path outFolder;
   bool open = false;
+  ExportFormat format = ExportFormat::kKml;
   // routes
   int route = 0;                    // show, delete: from 1
   std::filesystem::path routeFile;  // put

@@ -9,8 +9,10 @@
 #include "cli/ExportDesktop.h"
 #include "cli/LogLibrary.h"
 #include "cli/ProgressView.h"
+#include "cli/RegionalFormat.h"
 #include "core/events/Events.h"
 #include "export/GoogleManager.h"
+#include "export/GpxWriter.h"
 #include "storage/OutdoorLog.h"
 #include "toolkit/Events.h"
 
@@ -72,17 +74,48 @@ std::vector<fs::path> Downloaded(const LogLibrary& library, bool all) {
   return chosen;
 }
 
-// A copy of the KML file in the folder the user gave; "" when done, else why not.
-std::string CopyTo(const fs::path& kml, const fs::path& folder) {
+// A copy of the written file in the folder the user gave; "" when done, else why not.
+std::string CopyTo(const fs::path& file, const fs::path& folder) {
   std::error_code ec;
-  if (fs::equivalent(kml.parent_path(), folder, ec)) {
+  if (folder.empty() || fs::equivalent(file.parent_path(), folder, ec)) {
     return "";
   }
-  if (!fs::copy_file(kml, folder / kml.filename(), fs::copy_options::overwrite_existing, ec)) {
-    return "could not copy " + kml.string() + " to " + folder.string() + ": " + ec.message();
+  if (!fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing, ec)) {
+    return "could not copy " + file.string() + " to " + folder.string() + ": " + ec.message();
   }
   return "";
 }
+
+std::string Written(const fs::path& file, const fs::path& folder) {
+  return "Exported " + file.string() + (folder.empty() ? "" : ", copied to " + folder.string());
+}
+
+// GPX for other programs, beside the stored log; the log's exported state is the KML
+// export's alone.
+class GpxExporter {
+ public:
+  GpxExporter(const Invocation& invocation, ProgressView& view)
+      : outFolder_(invocation.outFolder), format_(SystemShortDateTime()), view_(view) {}
+
+  Outcome Export(const fs::path& container) {
+    OutdoorLog log(container.string());
+    const fs::path gpx = GpxPathFor(container);
+    std::string error;
+    if (!WriteGpxFile(log, gpx, format_, &error)) {
+      return Outcome::Fail(ExitStatus::kFailed, "could not write " + error);
+    }
+    if (error = CopyTo(gpx, outFolder_); !error.empty()) {
+      return Outcome::Fail(ExitStatus::kFailed, error);
+    }
+    view_.Line(Written(gpx, outFolder_));
+    return Outcome::Ok();
+  }
+
+ private:
+  fs::path outFolder_;
+  RegionalDateTime format_;
+  ProgressView& view_;
+};
 
 class Exporter {
  public:
@@ -104,13 +137,10 @@ class Exporter {
                                                     : "could not export " + container.string());
     }
     const fs::path kml = KmlPathFor(container);
-    if (!outFolder_.empty()) {
-      if (const std::string error = CopyTo(kml, outFolder_); !error.empty()) {
-        return Outcome::Fail(ExitStatus::kFailed, error);
-      }
+    if (const std::string error = CopyTo(kml, outFolder_); !error.empty()) {
+      return Outcome::Fail(ExitStatus::kFailed, error);
     }
-    view_.Line("Exported " + kml.string() +
-               (outFolder_.empty() ? "" : ", copied to " + outFolder_.string()));
+    view_.Line(Written(kml, outFolder_));
     return Outcome::Ok();
   }
 
@@ -120,6 +150,16 @@ class Exporter {
   fs::path outFolder_;
   ProgressView& view_;
 };
+
+template <typename AnyExporter>
+Outcome ExportEach(const std::vector<fs::path>& chosen, AnyExporter& exporter) {
+  for (const fs::path& container : chosen) {
+    if (Outcome outcome = exporter.Export(container); !outcome.Succeeded()) {
+      return outcome;
+    }
+  }
+  return Outcome::Ok();
+}
 
 }  // namespace
 
@@ -146,13 +186,12 @@ Outcome ExportLogs(const Invocation& invocation, const Installation& installatio
     return Outcome::Fail(ExitStatus::kFailed,
                          "could not create " + invocation.outFolder.string() + ": " + ec.message());
   }
-  Exporter exporter(invocation, installation, view);
-  for (const fs::path& container : chosen) {
-    if (Outcome outcome = exporter.Export(container); !outcome.Succeeded()) {
-      return outcome;
-    }
+  if (invocation.format == ExportFormat::kGpx) {
+    GpxExporter exporter(invocation, view);
+    return ExportEach(chosen, exporter);
   }
-  return Outcome::Ok();
+  Exporter exporter(invocation, installation, view);
+  return ExportEach(chosen, exporter);
 }
 
 }  // namespace Halvo::Cli

@@ -7,12 +7,16 @@
 #include <iostream>
 #include <sstream>
 
-#include "cli/XmlReader.h"
+#include <QByteArray>
+#include <QXmlStreamReader>
 
 namespace Halvo::Cli {
 namespace {
 
 using Path = std::vector<std::string>;
+
+// Deeper nesting than this is no route file.
+constexpr std::size_t kMaximumDepth = 256;
 
 // XML Schema's decimal, as GPX writes degrees: an optional sign, digits, an optional
 // fraction; no exponent, no blanks, no "nan".
@@ -50,54 +54,75 @@ std::string Collapsed(std::string_view text) {
   return collapsed;
 }
 
+// Walks the document once with Qt's stream reader. Elements are matched by their local name, so
+// that a GPX 1.0 or 1.1 namespace, a prefix or none read alike.
 class RouteBuilder {
  public:
-  GpxParse Build(XmlReader& reader) {
-    while (true) {
-      const XmlReader::Item item = reader.Next();
-      switch (item.kind) {
-        case XmlReader::Kind::kStart:
-          if (!Start(item)) {
-            return failure_;
-          }
-          break;
-        case XmlReader::Kind::kEnd:
-          End();
-          break;
-        case XmlReader::Kind::kText:
-          if (name_ != nullptr) {
-            nameText_ += item.text;
-          }
-          break;
-        case XmlReader::Kind::kDone:
-          return Finish();
-        case XmlReader::Kind::kError:
-          Fail(item.line, item.text);
-          return failure_;
+  GpxParse Build(QXmlStreamReader& reader) {
+    while (!reader.atEnd()) {
+      if (!Token(reader)) {
+        return failure_;
       }
     }
+    if (reader.hasError()) {
+      const bool empty =
+          !rootSeen_ && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+      Fail(Line(reader), empty ? "no root element" : reader.errorString().toStdString());
+      return failure_;
+    }
+    return Finish();
   }
 
  private:
-  bool Start(const XmlReader::Item& item) {
-    path_.push_back(item.name);
-    if (path_.size() == 1 && item.name != "gpx") {
-      return Fail(item.line, "not a GPX file: the root element is <" + item.name + ">");
+  bool Token(QXmlStreamReader& reader) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartElement:
+        return Start(reader);
+      case QXmlStreamReader::EndElement:
+        End();
+        return true;
+      case QXmlStreamReader::Characters:
+        if (name_ != nullptr) {
+          nameText_ += reader.text().toString().toStdString();
+        }
+        return true;
+      case QXmlStreamReader::DTD:
+        // Entities declared in the file could expand a few bytes into gigabytes.
+        return Fail(Line(reader), "document type declarations are not accepted");
+      case QXmlStreamReader::EntityReference:
+        return Fail(Line(reader),
+                    "unknown entity &" + reader.name().toString().toStdString() + ";");
+      default:
+        return true;
+    }
+  }
+
+  static int Line(const QXmlStreamReader& reader) { return static_cast<int>(reader.lineNumber()); }
+
+  bool Start(const QXmlStreamReader& reader) {
+    const std::string name = reader.name().toString().toStdString();
+    path_.push_back(name);
+    rootSeen_ = true;
+    if (path_.size() > kMaximumDepth) {
+      return Fail(Line(reader), "elements nested deeper than " + std::to_string(kMaximumDepth));
+    }
+    if (path_.size() == 1 && name != "gpx") {
+      return Fail(Line(reader), "not a GPX file: the root element is <" + name + ">");
     }
     if (name_ != nullptr) {
-      return Fail(item.line, "<" + item.name + "> inside <name>");
+      return Fail(Line(reader), "<" + name + "> inside <name>");
     }
     if (path_ == Path{"gpx", "rte"}) {
-      return OpenRoute(item.line);
+      return OpenRoute(Line(reader));
     }
     if (path_ == Path{"gpx", "rte", "rtept"}) {
-      return AddPoint(item);
+      return AddPoint(reader);
     }
     if (path_ == Path{"gpx", "rte", "name"}) {
-      return OpenName(route_.name, routeNamed_, "<rte>", item.line);
+      return OpenName(route_.name, routeNamed_, "<rte>", Line(reader));
     }
     if (path_ == Path{"gpx", "rte", "rtept", "name"}) {
-      return OpenName(route_.points.back().name, pointNamed_, "<rtept>", item.line);
+      return OpenName(route_.points.back().name, pointNamed_, "<rtept>", Line(reader));
     }
     return true;
   }
@@ -128,28 +153,23 @@ class RouteBuilder {
     return true;
   }
 
-  bool AddPoint(const XmlReader::Item& item) {
-    std::optional<double> latitude;
-    std::optional<double> longitude;
-    bool latitudeGiven = false;
-    bool longitudeGiven = false;
-    for (const auto& [name, value] : item.attributes) {
-      if (name == "lat") {
-        latitudeGiven = true;
-        latitude = Decimal(value);
-      } else if (name == "lon") {
-        longitudeGiven = true;
-        longitude = Decimal(value);
-      }
-    }
+  bool AddPoint(const QXmlStreamReader& reader) {
+    const QXmlStreamAttributes attributes = reader.attributes();
+    const bool latitudeGiven = attributes.hasAttribute(QStringLiteral("lat"));
+    const bool longitudeGiven = attributes.hasAttribute(QStringLiteral("lon"));
+    const std::optional<double> latitude =
+        Decimal(attributes.value(QStringLiteral("lat")).toString().toStdString());
+    const std::optional<double> longitude =
+        Decimal(attributes.value(QStringLiteral("lon")).toString().toStdString());
+    const int line = Line(reader);
     if (!latitudeGiven || !longitudeGiven) {
-      return Fail(item.line, "<rtept> needs both lat and lon");
+      return Fail(line, "<rtept> needs both lat and lon");
     }
     if (!latitude || *latitude < -90 || *latitude > 90) {
-      return Fail(item.line, "lat must be decimal degrees from -90 to 90");
+      return Fail(line, "lat must be decimal degrees from -90 to 90");
     }
     if (!longitude || *longitude < -180 || *longitude > 180) {
-      return Fail(item.line, "lon must be decimal degrees from -180 to 180");
+      return Fail(line, "lon must be decimal degrees from -180 to 180");
     }
     route_.points.push_back({{}, *latitude, *longitude});
     pointNamed_ = false;
@@ -173,6 +193,7 @@ class RouteBuilder {
   }
 
   Path path_;
+  bool rootSeen_ = false;
   GpxRoute route_;
   int routeLine_ = 0;  // where <rte> begins; 0 before it
   bool routeNamed_ = false;
@@ -194,7 +215,8 @@ bool ReadBounded(std::istream& in, std::string& text) {
 }  // namespace
 
 GpxParse ParseGpxRoute(std::string_view document) {
-  XmlReader reader(document);
+  QXmlStreamReader reader(
+      QByteArray::fromRawData(document.data(), static_cast<qsizetype>(document.size())));
   return RouteBuilder().Build(reader);
 }
 

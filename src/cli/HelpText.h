@@ -9,9 +9,10 @@ namespace Halvo::Cli {
 struct HelpPlaces {
   std::filesystem::path settingsFile;
   std::filesystem::path logLibrary;
+  std::filesystem::path errorLog;
 };
 
-// The manual page, with the places of this installation filled in.
+// The short usage, with the places of this installation filled in.
 std::string HelpText(const HelpPlaces& places);
 
 // "trailmill-cli <version>" and the device library beside it.

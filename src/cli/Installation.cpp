@@ -8,7 +8,8 @@ Installation Installation::OfRunningProgram() {
   const std::filesystem::path folder =
       Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
   const Platform::ProgramPaths program(folder / "trailmill");
-  return {folder / "libr7.so", program.ProgramFolder(), program.SettingsFile()};
+  return {program.DeviceLibrary(), program.ProgramFolder(), program.SettingsFile(),
+          program.ErrorLogFile()};
 }
 
 }  // namespace Halvo::Cli

@@ -9,9 +9,10 @@ namespace Halvo::Cli {
 // line, the program and the library that either loads use one settings file and one log
 // library.
 struct Installation {
-  std::filesystem::path deviceLibrary;  // libr7.so beside the executable
+  std::filesystem::path deviceLibrary;  // libr7.so.1 beside the executable
   std::filesystem::path logLibrary;     // the folder of the DEVICE<serial> folders
   std::filesystem::path settingsFile;
+  std::filesystem::path errorLog;  // in the program folder, shared with the program
 
   static Installation OfRunningProgram();
 };

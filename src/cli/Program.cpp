@@ -26,7 +26,10 @@ std::string LibraryVersion(const std::filesystem::path& library) {
 Outcome Dispatch(const Invocation& invocation, const Installation& installation, std::FILE* out) {
   switch (invocation.command) {
     case Command::kHelp:
-      std::fputs(HelpText({installation.settingsFile, installation.logLibrary}).c_str(), out);
+      std::fputs(
+          HelpText({installation.settingsFile, installation.logLibrary, installation.errorLog})
+              .c_str(),
+          out);
       return Outcome::Ok();
     case Command::kVersion:
       std::fputs(VersionText(LibraryVersion(installation.deviceLibrary)).c_str(), out);

@@ -16,6 +16,7 @@
 #include "core/managers/LogManager.h"
 #include "core/preview/TrackPreview.h"
 #include "export/GoogleManager.h"
+#include "gui/GpxSaveMenu.h"
 #include "gui/LogGrid.h"
 #include "gui/RegionalTexts.h"
 #include "gui/SerialAccess.h"
@@ -96,6 +97,7 @@ void GUIManager::SetGrid(QTreeWidget* grid) {
       [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnFocusedNodeChanged(current); });
   QObject::connect(grid, &QTreeWidget::itemDoubleClicked, grid,
                    [this](QTreeWidgetItem* item, int) { OnDblClick(item); });
+  GpxSaveMenu::Attach(grid);
   auto* filter = new GridMouseFilter(
       [this](QWidget* source, const QPoint& position) { OnGridMouseMove(source, position); }, grid);
   // Item views take their mouse events on their viewports, the header too.

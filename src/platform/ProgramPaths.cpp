@@ -30,6 +30,14 @@ constexpr std::pair<std::string_view, std::string_view> kCompanions[] = {
     {"trailmill-cli", "trailmill"},
 };
 
+// A constant, not a path object: the device library asks for its host's paths while its own
+// static objects are being made.
+constexpr std::string_view kSystemTree = "/usr/";
+
+fs::path DataFolder(const std::string& name) {
+  return XdgFolder("XDG_DATA_HOME", ".local/share") / name;
+}
+
 fs::path EnsureFolder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -38,6 +46,18 @@ fs::path EnsureFolder(const fs::path& folder) {
   }
   return folder;
 }
+
+// The error log of every program that links this layer goes to its program folder. Only a
+// failure to read /proc/self/exe leaves it without a place, and then its lines are dropped
+// rather than left in the current folder.
+std::string ErrorLogOfRunningProgram() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : ProgramPaths(exe).ErrorLogFile().string();
+}
+
+[[maybe_unused]] const bool g_errorLogLocated =
+    (Diagnostics::SetErrorLogLocator(&ErrorLogOfRunningProgram), true);
 
 }  // namespace
 
@@ -63,15 +83,37 @@ std::string ProgramPaths::Name() const {
   return stem;
 }
 
+// A copy installed in the system's tree (a package in /usr) is never written to, not even by
+// root, who may write everywhere: dpkg owns those folders.
 bool ProgramPaths::BesideExecutable() const {
-  return ::access(executable_.parent_path().c_str(), W_OK) == 0;
+  const fs::path folder = executable_.parent_path();
+  const std::string text = (folder.lexically_normal() / "").string();
+  if (text.rfind(kSystemTree, 0) == 0) {
+    return false;
+  }
+  return ::access(folder.c_str(), W_OK) == 0;
 }
 
 fs::path ProgramPaths::ProgramFolder() const {
   if (BesideExecutable()) {
     return executable_.parent_path();
   }
-  return EnsureFolder(XdgFolder("XDG_DATA_HOME", ".local/share") / Name());
+  return EnsureFolder(DataFolder(Name()));
+}
+
+fs::path ProgramPaths::DeviceLibrary() const {
+  return executable_.parent_path() / "libr7.so.1";
+}
+
+fs::path ProgramPaths::ErrorLogFile() const {
+  constexpr const char* kFileName = "ErrorLog.txt";
+  if (BesideExecutable()) {
+    return executable_.parent_path() / kFileName;
+  }
+  const fs::path folder = DataFolder(Name());
+  std::error_code ec;
+  fs::create_directories(folder, ec);  // a failure shows as a log that cannot be opened
+  return folder / kFileName;
 }
 
 fs::path ProgramPaths::SettingsFile() const {

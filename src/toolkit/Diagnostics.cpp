@@ -1,5 +1,6 @@
 #include "toolkit/Diagnostics.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,30 +48,51 @@ class ErrorFile {
     path_ = path;
   }
 
+  void SetLocator(Diagnostics::ErrorLogLocator locator) {
+    std::lock_guard lock(mutex_);
+    locator_ = locator;
+  }
+
  private:
   // The program and the device library each have an error file of their own (the library
   // keeps its toolkit to itself) and both write the one log: every write goes to the end,
   // so that neither overwrites the other's lines, and only a log of an earlier run is
-  // emptied, not the one the other has begun.
+  // emptied, not the one the other has begun. Other programs share it too (the program and
+  // trailmill-cli keep it in the one program folder): each holds a shared lock on it while it
+  // is open, and a log that another process holds is not emptied either.
   std::FILE* Stream() {
     if (stream_ != nullptr) {
       return stream_;
     }
+    const std::string path = Path();
+    if (path.empty()) {
+      return nullptr;
+    }
     std::error_code ec;
-    const bool begun = OpenInThisProcess(path_);
-    const bool append = begun || (append_ && std::filesystem::exists(path_, ec));
-    stream_ = std::fopen(path_.c_str(), "a");
+    const bool begun = OpenInThisProcess(path);
+    stream_ = std::fopen(path.c_str(), "a");
     if (stream_ == nullptr) {
       return nullptr;
     }
-    if (!append && ::ftruncate(::fileno(stream_), 0) != 0) {
+    const int fd = ::fileno(stream_);
+    const bool held = !begun && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    const bool append = begun || held || (append_ && std::filesystem::exists(path, ec));
+    if (!append && ::ftruncate(fd, 0) != 0) {
       std::fputs("(the log of an earlier run could not be emptied)\n", stream_);
     }
+    ::flock(fd, LOCK_SH | LOCK_NB);  // never waits: a log line is not worth a stall
     if (!begun) {
       std::fprintf(stream_, "------------------- Error Log %s -------------------\n",
                    LocalTimeText().c_str());
     }
     return stream_;
+  }
+
+  std::string Path() const {
+    if (!path_.empty()) {
+      return path_;
+    }
+    return locator_ != nullptr ? locator_() : std::string(kFallbackName);
   }
 
   // Whether a file of this process, such as the other module's error file, has it open.
@@ -101,7 +123,9 @@ class ErrorFile {
   }
 
   std::mutex mutex_;
-  std::string path_ = "ErrorLog.txt";
+  static constexpr const char* kFallbackName = "ErrorLog.txt";
+  std::string path_;  // set by a test; empty for the usual place
+  Diagnostics::ErrorLogLocator locator_ = nullptr;
   std::FILE* stream_ = nullptr;
   bool append_ = false;
 };
@@ -134,6 +158,10 @@ long long MillisecondsSinceStart() {
 
 void SetErrorLogPath(const std::string& path) {
   ErrorFile::Get().SetPath(path);
+}
+
+void SetErrorLogLocator(ErrorLogLocator locator) {
+  ErrorFile::Get().SetLocator(locator);
 }
 }  // namespace Diagnostics
 

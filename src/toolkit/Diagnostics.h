@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Failed internal checks and trace lines go to "ErrorLog.txt" in the current folder.
+// Failed internal checks and trace lines go to "ErrorLog.txt" in the program folder (see
+// platform/ProgramPaths), never in the current folder of whoever started the program.
 // Nothing of it is shown to the user, and no check stops the program.
 #ifndef HALVO_LOGGING
 #define HALVO_LOGGING 1
@@ -49,8 +50,14 @@ class DebugTrace {
 namespace Diagnostics {
 // Milliseconds since program start, as printed in the "[s.mmm]" stamp.
 long long MillisecondsSinceStart();
-// Where the error log is written; tests point it elsewhere. Closes any open stream.
+// Where the error log is written; tests point it elsewhere. Closes any open stream. An empty
+// path goes back to the usual place.
 void SetErrorLogPath(const std::string& path);
+// Names the usual place, asked when the first line is written and no path was set; it must not
+// write to the error log itself. The platform layer sets it for every program that links it;
+// without it (programs of the toolkit alone) the log is "ErrorLog.txt" in the current folder.
+using ErrorLogLocator = std::string (*)();
+void SetErrorLogLocator(ErrorLogLocator locator);
 }  // namespace Diagnostics
 
 }  // namespace Halvo

@@ -12,11 +12,13 @@
 #include <QTime>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/tests/CliRun.h"
@@ -105,7 +107,7 @@ class CliProgramTest : public ::testing::Test {
     fs::remove_all(Home());
     fs::create_directories(Home());
     fs::copy_file(BinFolder() / "trailmill-cli", Home() / "trailmill-cli");
-    fs::copy_file(fs::canonical(BinFolder() / "libr7.so"), Home() / "libr7.so");
+    fs::copy_file(fs::canonical(BinFolder() / "libr7.so"), Home() / "libr7.so.1");
   }
 
   static void TearDownTestSuite() { fs::remove_all(Home()); }
@@ -113,7 +115,7 @@ class CliProgramTest : public ::testing::Test {
   void SetUp() override {
     for (const auto& entry : fs::directory_iterator(Home())) {
       const std::string name = entry.path().filename().string();
-      if (name != "trailmill-cli" && name != "libr7.so") {
+      if (name != "trailmill-cli" && name != "libr7.so.1") {
         fs::remove_all(entry.path());
       }
     }
@@ -299,6 +301,79 @@ TEST_F(CliProgramTest, AKmlThatCannotBeWrittenFailsTheExportWithItsReason) {
   EXPECT_EQ(OutdoorLog(container.string()).LogStatus().Get(), LogStatusValue::kDownloaded);
 }
 
+// What a command prints on standard output.
+std::string Output(const std::string& command) {
+  std::string text;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+      text.append(chunk, n);
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+  }
+  return text;
+}
+
+using Position = std::pair<double, double>;  // latitude, longitude
+
+// The track points a reader prints, one on each line that the pattern takes: two numbers,
+// latitude first unless the pattern names longitude first.
+std::vector<Position> PointsIn(const std::string& printed, const char* pattern,
+                               bool longitudeFirst) {
+  std::istringstream lines(printed);
+  std::vector<Position> points;
+  for (std::string line; std::getline(lines, line);) {
+    double first = 0;
+    double second = 0;
+    if (std::sscanf(line.c_str(), pattern, &first, &second) == 2) {
+      points.push_back(longitudeFirst ? Position(second, first) : Position(first, second));
+    }
+  }
+  return points;
+}
+
+// As gpsbabel reads them, written out again by its own GPX writer (its other formats round to
+// six decimals).
+std::vector<Position> GpsbabelPoints(const fs::path& gpx) {
+  return PointsIn(Output("gpsbabel -t -i gpx -f '" + gpx.string() + "' -o gpx -F -"),
+                  " <trkpt lat=\"%lf\" lon=\"%lf\"", false);
+}
+
+// As GDAL's GPX driver reads them: "POINT (lon lat ele)" per feature.
+std::vector<Position> OgrPoints(const fs::path& gpx) {
+  return PointsIn(Output("ogrinfo -ro -q '" + gpx.string() + "' track_points"),
+                  " POINT%*[Z ](%lf %lf", true);
+}
+
+// GPX is read by programs nobody here wrote; the logs stay as they were, not exported.
+TEST_F(CliProgramTest, GpxExportIsReadBackByOtherProgramsAndLeavesTheLogsUnexported) {
+  auto sim = StartUnit(true);
+  RunOk({"download", "-q"});
+  const fs::path out = Home() / "gpx";
+  const auto result = RunOk({"export", "--format", "gpx", "--out", out.string()});
+  EXPECT_EQ(LineCount(result.out), static_cast<int>(kSampleLogs)) << result.out;
+  const auto containers = WithExtension(UnitFolder(), ".dat");
+  ASSERT_EQ(containers.size(), kSampleLogs);
+  for (const fs::path& container : containers) {
+    OutdoorLog log(container.string());
+    EXPECT_EQ(log.LogStatus().Get(), LogStatusValue::kDownloaded) << container;
+    EXPECT_FALSE(fs::exists(KmlPathFor(container))) << container;
+    const fs::path gpx = out / container.filename().replace_extension(".gpx");
+    EXPECT_EQ(Contents(gpx), Contents(UnitFolder() / gpx.filename()));
+    const auto& samples = log.Samples().Get();
+    for (const auto& points : {GpsbabelPoints(gpx), OgrPoints(gpx)}) {
+      ASSERT_EQ(points.size(), samples.size()) << gpx;
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_NEAR(points[i].first, samples[i].latitude, 0.6e-7) << gpx << " point " << i;
+        EXPECT_NEAR(points[i].second, samples[i].longitude, 0.6e-7) << gpx << " point " << i;
+      }
+    }
+  }
+  EXPECT_NE(Contents(UnitFolder() / "090516071204.gpx").find("<name>16.05.09 07:12</name>"),
+            std::string::npos);
+  EXPECT_NE(RunOk({"export"}).out.find("Exported"), std::string::npos);
+}
+
 TEST_F(CliProgramTest, RoutePutThenShowReadsBackItsNamesAndCoordinates) {
   auto sim = StartUnit(false);
   const std::string port = "COM" + std::to_string(kSimPort);
@@ -306,14 +381,16 @@ TEST_F(CliProgramTest, RoutePutThenShowReadsBackItsNamesAndCoordinates) {
   ASSERT_EQ(LineCount(before.out), 3) << before.out;  // the heading and the sample's two routes
 
   const fs::path gpx = Home() / "ridge.gpx";
-  std::ofstream(gpx) << R"(<?xml version="1.0" encoding="UTF-8"?>
-<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
-  <rte><name>Ridge walk</name>
-    <rtept lat="46.5584000" lon="7.9790000"><name>Kleine Scheidegg</name></rtept>
-    <rtept lat="46.5771234" lon="8.0052345"><name>Eigergletscher</name></rtept>
-    <rtept lat="-0.0000001" lon="-179.9999999"><name>Far away 2</name></rtept>
-  </rte>
-</gpx>
+  // A byte-order mark, a namespace prefix, CDATA and entities, as other programs write them.
+  std::ofstream(gpx) << "\xEF\xBB\xBF"
+                        R"(<?xml version="1.0" encoding="UTF-8"?>
+<g:gpx version="1.1" creator="test" xmlns:g="http://www.topografix.com/GPX/1/1">
+  <g:rte><g:name>Ridge&#32;walk</g:name>
+    <g:rtept lat="46.5584000" lon="7.9790000"><g:name><![CDATA[Kleine Scheidegg]]></g:name></g:rtept>
+    <g:rtept lat="46.5771234" lon="8.0052345"><g:name>Eiger&#x67;letscher</g:name></g:rtept>
+    <g:rtept lat="-0.0000001" lon="-179.9999999"><g:name>Far away &#50;</g:name></g:rtept>
+  </g:rte>
+</g:gpx>
 )";
   // The port as its device path this time.
   const auto put = RunOk(

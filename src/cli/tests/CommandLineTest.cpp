@@ -24,6 +24,11 @@ TEST(CommandLineTest, CommandsWithTheirArgumentsAndOptionsAnywhere) {
   EXPECT_TRUE(parsed.invocation->quiet);
   EXPECT_TRUE(parsed.invocation->open);
   EXPECT_FALSE(parsed.invocation->all);
+  EXPECT_EQ(parsed.invocation->format, Halvo::Cli::ExportFormat::kKml);
+
+  parsed = ParseCommandLine({"export", "--format", "gpx", "--all"});
+  ASSERT_TRUE(parsed.invocation) << parsed.error;
+  EXPECT_EQ(parsed.invocation->format, Halvo::Cli::ExportFormat::kGpx);
 
   parsed = ParseCommandLine({"routes", "show", "12", "-p", "/dev/ttyUSB0"});
   ASSERT_TRUE(parsed.invocation) << parsed.error;
@@ -64,6 +69,10 @@ TEST(CommandLineTest, WhatIsNotUnderstoodIsSaidInOneLine) {
       {{"export", "--port", "COM3"}, "--port does not apply to export"},
       {{"ports", "-p", "COM3"}, "--port does not apply to ports"},
       {{"export", "--all", "090516071204"}, "give either logs or --all to export, not both"},
+      {{"export", "--format=kmz"}, "--format is kml or gpx, not \"kmz\""},
+      {{"export", "--format"}, "--format needs a value"},
+      {{"info", "--format", "gpx"}, "--format applies to export only"},
+      {{"export", "--format", "gpx", "--open"}, "--open applies to the KML export only"},
       {{"routes"}, "routes needs list, show N, put FILE or delete N"},
       {{"routes", "rename"}, "unknown routes command \"rename\""},
       {{"routes", "show"}, "routes show needs a route number"},

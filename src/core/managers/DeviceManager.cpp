@@ -15,7 +15,7 @@ namespace Halvo::Outdoor {
 namespace {
 
 std::filesystem::path LibraryBesideProgram() {
-  return Platform::ProgramPaths::ForRunningProgram().Executable().parent_path() / "libr7.so";
+  return Platform::ProgramPaths::ForRunningProgram().DeviceLibrary();
 }
 
 }  // namespace

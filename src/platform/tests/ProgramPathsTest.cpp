@@ -3,8 +3,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/ProgramPaths.h"
+#include "toolkit/Diagnostics.h"
 
 namespace {
 
@@ -17,6 +21,7 @@ TEST(ProgramPathsTest, WritableFolderKeepsEverythingBesideTheExecutable) {
   EXPECT_TRUE(paths.BesideExecutable());
   EXPECT_EQ(paths.ProgramFolder(), dir);
   EXPECT_EQ(paths.SettingsFile(), dir / "trailmill.ini");
+  EXPECT_EQ(paths.ErrorLogFile(), dir / "ErrorLog.txt");
   EXPECT_EQ(ProgramPaths(dir / "tool.exe").SettingsFile(), dir / "tool.ini");
 }
 
@@ -50,12 +55,40 @@ TEST(ProgramPathsTest, CommandLineFrontEndUsesTheProgramsFiles) {
   const ProgramPaths installed("/nonexistent-install/lib/trailmill/trailmill-cli");
   EXPECT_EQ(installed.ProgramFolder(), root / "data" / "trailmill");
   EXPECT_EQ(installed.SettingsFile(), root / "config" / "trailmill" / "trailmill.ini");
+  EXPECT_EQ(installed.ErrorLogFile(), root / "data" / "trailmill" / "ErrorLog.txt");
+  // Installed by a package, even where root may write: /usr belongs to the package manager.
+  for (const char* packaged :
+       {"/usr/lib/x86_64-linux-gnu/trailmill/trailmill-cli", "/usr/bin/trailmill"}) {
+    EXPECT_FALSE(ProgramPaths(packaged).BesideExecutable()) << packaged;
+    EXPECT_EQ(ProgramPaths(packaged).SettingsFile(),
+              root / "config" / "trailmill" / "trailmill.ini");
+  }
+  fs::create_directories(dir / "usr");  // a folder called usr elsewhere is no system tree
+  EXPECT_TRUE(ProgramPaths(dir / "usr" / "trailmill").BesideExecutable());
+  fs::remove(dir / "usr");
+  EXPECT_TRUE(fs::is_directory(root / "data" / "trailmill"));
   fs::remove_all(root);
 }
 
 TEST(ProgramPathsTest, RunningProgramIsThisTestBinary) {
   const ProgramPaths paths = ProgramPaths::ForRunningProgram();
   EXPECT_EQ(paths.Name(), "platform_tests");
+}
+
+// A trace line of a program that links the platform layer goes to its program folder, not to
+// the folder it was started from.
+TEST(ProgramPathsTest, ErrorLogIsWrittenInTheProgramFolder) {
+  const fs::path elsewhere = fs::path(::testing::TempDir()) / ("cwd-" + std::to_string(::getpid()));
+  fs::create_directories(elsewhere);
+  const fs::path before = fs::current_path();
+  fs::current_path(elsewhere);
+  Halvo::DebugTrace() << "written from another folder\n";
+  fs::current_path(before);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  std::ifstream log(ProgramPaths::ForRunningProgram().ErrorLogFile());
+  const std::string text{std::istreambuf_iterator<char>(log), {}};
+  EXPECT_NE(text.find("written from another folder"), std::string::npos);
+  fs::remove_all(elsewhere);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/testing/FlowHarness.h"
+#include "platform/ProgramPaths.h"
 #include "simulator/Scenario.h"
 #include "system/testing/ServedUnit.h"
 #include "toolkit/Diagnostics.h"
@@ -196,13 +197,14 @@ TEST_F(BadSettingsTest, PortNamesThatAreNoSerialPortsAreRefusedUntouched) {
   EXPECT_EQ(TextOf(regular), "precious bytes\n");
   EXPECT_TRUE(FifoIsEmpty(fifo));
   // The library says why, in the error log it shares with the program.
-  const std::string errors = TextOf("ErrorLog.txt");
+  const std::string errors =
+      TextOf(Halvo::Platform::ProgramPaths::ForRunningProgram().ErrorLogFile());
   EXPECT_NE(errors.find("PosixCommPort::open(" + regular.string() + "): Inappropriate ioctl"),
             std::string::npos);
   fs::remove_all(folder, ec);
   Halvo::DebugTrace() << "The program's line after the library's\n";
   // Neither the program nor the library overwrote the other's lines.
-  const std::string log = TextOf("ErrorLog.txt");
+  const std::string log = TextOf(Halvo::Platform::ProgramPaths::ForRunningProgram().ErrorLogFile());
   EXPECT_NE(log.find("The program's line before the library's"), std::string::npos);
   EXPECT_NE(log.find("The program's line after the library's"), std::string::npos);
   EXPECT_EQ(log.find('\0'), std::string::npos);

@@ -341,7 +341,7 @@ fs::path StageProgram(const std::string& stage) {
   if (ec) {
     fs::copy_file(self, program);
   }
-  fs::create_symlink(Flow::BinFolder() / "libr7.so", folder / "libr7.so");
+  fs::create_symlink(Flow::BinFolder() / "libr7.so.1", folder / "libr7.so.1");
   return program;
 }
 

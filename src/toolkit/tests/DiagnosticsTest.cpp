@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -100,6 +104,43 @@ TEST_F(DiagnosticsTest, ConcurrentWritersNeverInterleaveLines) {
     EXPECT_TRUE(std::regex_match(lines[i], std::regex("\\[\\d+\\.\\d{3}\\] writer \\d line \\d+")))
         << lines[i];
   }
+}
+
+// trailmill and trailmill-cli keep one error log in the program folder: a run that begins
+// while another process has the log open appends to it; only a log nobody holds is emptied.
+TEST_F(DiagnosticsTest, ALogThatAnotherProcessHoldsIsNotEmptied) {
+  std::ofstream(path_) << "line of an earlier run\n";
+  Halvo::DebugTrace() << "first run\n";
+  EXPECT_EQ(Lines().size(), 2u);  // the earlier run's line is gone: header and this line
+
+  int ready[2];
+  int done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {  // another program that has the log open
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND);
+    char byte = ::flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &byte, 1);
+    (void)!::read(done[0], &byte, 1);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 'y');
+  Halvo::Diagnostics::SetErrorLogPath(path_);  // this process begins again
+  Halvo::DebugTrace() << "second run, while the other holds the log\n";
+  EXPECT_EQ(::write(done[1], "x", 1), 1);
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  for (const int fd : {ready[0], ready[1], done[0], done[1]}) {
+    ::close(fd);
+  }
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[1].find("first run"), std::string::npos);
+  EXPECT_NE(lines[3].find("second run"), std::string::npos);
 }
 
 }  // namespace

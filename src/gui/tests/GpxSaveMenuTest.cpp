@@ -1,0 +1,124 @@
+#include "gui/GpxSaveMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gui/LogGrid.h"
+#include "gui/tests/GuiTesting.h"
+
+namespace Halvo::Outdoor {
+namespace {
+
+using Testing::MakeLog;
+using Testing::Start;
+
+std::string Contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Acts on the first widget of the kind that opens, whenever it opens: a menu or a dialog runs
+// its own event loop, so the test's steps wait in a timer.
+template <class Widget>
+void WhenOpen(std::function<Widget*()> find, std::function<void(Widget*)> act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, find, act] {
+    if (Widget* widget = find()) {
+      timer->stop();
+      timer->deleteLater();
+      act(widget);
+    }
+  });
+  timer->start(10);
+}
+
+class GpxSaveMenuTest : public ::testing::Test {
+ protected:
+  GpxSaveMenuTest() {
+    GpxSaveMenu::Attach(&grid_);
+    grid_.resize(400, 200);
+    grid_.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid_));
+  }
+
+  // A row of its own for the log, and the point at its middle.
+  QPoint Row(OutdoorLog* log) {
+    auto* item = new LogItem(log);
+    item->setText(0, QString::fromStdString(log->FilePath()));
+    grid_.addTopLevelItem(item);
+    return grid_.visualItemRect(item).center();
+  }
+
+  // The menu on that row: whether "Save as GPX…" can be chosen (nothing when no menu opens),
+  // and with a file name to give the file dialog, it is chosen.
+  std::optional<bool> OpenMenu(QPoint at, const std::filesystem::path& saveAs = {}) {
+    std::optional<bool> enabled;
+    WhenOpen<QMenu>([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                    [&enabled, saveAs](QMenu* menu) {
+                      const QList<QAction*> actions = menu->actions();
+                      enabled = actions.size() == 1 && actions[0]->isEnabled() &&
+                                actions[0]->text() == QStringLiteral("Save as GPX…");
+                      if (!*enabled || saveAs.empty()) {
+                        menu->close();
+                        return;
+                      }
+                      ChooseFile(saveAs);
+                      menu->setActiveAction(actions[0]);
+                      QTest::keyClick(menu, Qt::Key_Return);
+                    });
+    emit grid_.customContextMenuRequested(at);
+    return enabled;
+  }
+
+  static void ChooseFile(const std::filesystem::path& file) {
+    WhenOpen<QFileDialog>(
+        [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+        [file](QFileDialog* dialog) {
+          dialog->selectFile(QString::fromStdString(file.string()));
+          static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the name first
+        });
+  }
+
+  Testing::TempFolder folder_{"gpx-menu"};
+  QTreeWidget grid_;
+};
+
+TEST_F(GpxSaveMenuTest, SavesADownloadedLogAsGpxAndLeavesItUnexported) {
+  auto log = MakeLog(folder_.File("090516071204.dat"), Start(2009, 5, 16, 7, 12),
+                     LogStatusValue::kDownloaded);
+  log->Samples().Set(
+      {{1, 2, 47.3685528, 8.5098353, 0, 0, 448.5}, {1, 2, -33.8688, 151.2093, 0, 0, 3}});
+  ASSERT_TRUE(log->Save());
+  const std::string stored = Contents(log->FilePath());
+  const std::filesystem::path gpx = folder_.Path() / "walk.gpx";
+
+  EXPECT_EQ(OpenMenu(Row(log.get()), gpx), true);
+
+  const std::string text = Contents(gpx);
+  EXPECT_NE(text.find("<trkpt lat=\"47.3685528\" lon=\"8.5098353\">"), std::string::npos) << text;
+  EXPECT_NE(text.find("<trkpt lat=\"-33.8688000\" lon=\"151.2093000\">"), std::string::npos);
+  EXPECT_EQ(log->LogStatus().Get(), LogStatusValue::kDownloaded);
+  EXPECT_EQ(Contents(log->FilePath()), stored);
+}
+
+TEST_F(GpxSaveMenuTest, ALogNotDownloadedYetHasNothingToSave) {
+  auto log = MakeLog(folder_.File("090606080510.dat"), Start(2009, 6, 6, 8, 5),
+                     LogStatusValue::kHeaderOnly);
+  EXPECT_EQ(OpenMenu(Row(log.get())), false);
+}
+
+}  // namespace
+}  // namespace Halvo::Outdoor

@@ -37,7 +37,7 @@ class CliWaitTest : public ::testing::Test {
     fs::remove_all(home_);
     fs::create_directories(home_ / "by-id");
     fs::copy_file(BinFolder() / "trailmill-cli", home_ / "trailmill-cli");
-    fs::copy_file(fs::canonical(BinFolder() / "libr7.so"), home_ / "libr7.so");
+    fs::copy_file(fs::canonical(BinFolder() / "libr7.so"), home_ / "libr7.so.1");
     Halvo::Platform::SettingsFile settings(home_ / "trailmill.ini");
     settings.WriteString("Port Names", "COM200", UnitPort().string());
     settings.WriteInteger("Port Settings", "ForcePortNr", 200);

@@ -148,7 +148,7 @@ fs::path PrepareFolder(const Case& c, const std::string& devicePath) {
   fs::permissions(folder / "home" / "runtime", fs::perms::owner_all);
   LinkOrCopy(BinFolder() / "system_close_program", folder / "trailmill");
   if (c.moment->withLibrary) {
-    LinkOrCopy(fs::canonical(BinFolder() / "libr7.so"), folder / "libr7.so");
+    LinkOrCopy(fs::canonical(BinFolder() / "libr7.so"), folder / "libr7.so.1");
   }
   std::ofstream(folder / "r7debug.log").flush();  // the user's switch for the call trace
 

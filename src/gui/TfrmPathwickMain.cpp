@@ -52,7 +52,6 @@ TfrmPathwickMain::TfrmPathwickMain(QWidget* parent, GuiSettings settings)
       receiver_(ReceiverBeforeManagers()),
       ui_(BuildForm(this)),
       configurer_(),
-      portWatch_(),
       settings_(std::move(settings)) {
   SetUpWindow();
   ApplyWindowStyle(settings_.StayOnTop());
@@ -60,6 +59,7 @@ TfrmPathwickMain::TfrmPathwickMain(QWidget* parent, GuiSettings settings)
   CreateFrames();
   HandControlsToGUIManager();
   RegisterReceiver();
+  portWatch_.emplace();
   ConnectHandlers();
   // Runs once the event loop turns, after construction, as the form's creation handler did.
   QMetaObject::invokeMethod(

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <optional>
 
 #include "core/managers/PortWatch.h"
 #include "gui/AppConfigurer.h"
@@ -65,7 +66,8 @@ class TfrmPathwickMain : public QMainWindow {
   Ui::TfrmPathwickMain ui_;
   AppConfigurer configurer_;
   // A unit plugged in after "Device not found." is searched for without the Connect button.
-  PortWatch portWatch_;
+  // Made once the window receives posted calls: its watcher posts from its own thread.
+  std::optional<PortWatch> portWatch_;
   TfraNoConn* fraNoConn_ = nullptr;
   TfraGrid* fraGrid_ = nullptr;
   TfraDeviceR7* fraDevice_ = nullptr;

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   int model = 0;
-  char serial[20] = {0}; /* the unit's serial number: at most 19 characters and a zero */
+  char serial[R7_SERIAL_SIZE] = {0}; /* the unit's serial number and its zero */
   if (GetIdentification(&model, serial) != 0) {
     fprintf(stderr, "r7-list-logs: the unit did not identify itself\n");
     ClosePort();

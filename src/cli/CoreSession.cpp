@@ -2,8 +2,8 @@
 
 #include "cli/MessageLoop.h"
 #include "core/managers/AppManager.h"
+#include "core/managers/CoreStart.h"
 #include "core/managers/DeviceManager.h"
-#include "core/managers/LogManager.h"
 
 namespace Halvo::Cli {
 using namespace Outdoor;
@@ -11,9 +11,7 @@ using namespace Outdoor;
 CoreSession::CoreSession(const std::filesystem::path& logLibrary) {
   // The loop first: it must outlive the device manager's worker.
   MessageLoop::Instance();
-  AppManager::Instance();
-  LogManager::Instance().SetRootFolder(logLibrary);
-  DeviceManager::Instance();
+  StartManagers({.logRoot = logLibrary});
 }
 
 bool CoreSession::Run(const std::function<bool()>& done, const std::function<bool()>& stop) {

@@ -9,7 +9,6 @@
 #include "cli/GpxRoute.h"
 #include "cli/TextFit.h"
 #include "cli/UnitLink.h"
-#include "device/commands/RouteRecords.h"
 #include "device/library/r7.h"
 
 namespace Halvo::Cli {
@@ -146,11 +145,11 @@ Outcome ReadRoute(const std::filesystem::path& file, std::optional<GpxRoute>& ro
     return Outcome::Fail(ExitStatus::kFailed, parse.error);
   }
   route = std::move(parse.route);
-  if (route->points.size() > static_cast<std::size_t>(R7Route::kMaxRouteWaypoints)) {
+  if (route->points.size() > static_cast<std::size_t>(R7_MAX_ROUTE_WAYPOINTS)) {
     return Outcome::Fail(ExitStatus::kFailed,
                          file.string() + ": the route has " + std::to_string(route->points.size()) +
                              " points; the unit takes at most " +
-                             std::to_string(R7Route::kMaxRouteWaypoints) + " per route");
+                             std::to_string(R7_MAX_ROUTE_WAYPOINTS) + " per route");
   }
   if (route->name.empty()) {
     route->name = file == "-" ? "Route" : file.stem().string();

@@ -30,7 +30,7 @@ std::filesystem::path ContainerFile(OutdoorLog& log) {
 
 void TellUser(const std::string& text) {
   DebugTrace() << text << "\n";
-  ev_UserAlertEvent alert(ev_UserAlert{text});
+  Raise<ev_UserAlert>(text);
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 
 #include <memory>
 
-#include "core/managers/AppManager.h"
-#include "core/managers/DeviceManager.h"
-#include "core/managers/LogManager.h"
+#include "core/managers/CoreStart.h"
 #include "export/GoogleManager.h"
 #include "gui/DesktopHandler.h"
 #include "gui/GUIManager.h"
@@ -13,13 +11,13 @@
 namespace Halvo::Outdoor {
 
 AppConfigurer::AppConfigurer() {
-  GUIManager::Instance();
-  AppManager::Instance();
-  LogManager::Instance();
-  GoogleManager& google = GoogleManager::Instance();
-  google.SetDefaultHandler(std::make_unique<DesktopHandler>());
-  google.SetDateTimeFormat(SystemDateTimeFormat());
-  DeviceManager::Instance();
+  CoreStart start;
+  start.windowManager = [] { GUIManager::Instance(); };
+  start.earth = [](GoogleManager& google) {
+    google.SetDefaultHandler(std::make_unique<DesktopHandler>());
+    google.SetDateTimeFormat(SystemDateTimeFormat());
+  };
+  StartManagers(start);
 }
 
 }  // namespace Halvo::Outdoor

@@ -2,10 +2,9 @@
 
 namespace Halvo::Outdoor {
 
-// Creates the program's managers, in the order in which they hear shared events:
-// GUIManager, AppManager, LogManager, GoogleManager, DeviceManager. They live until the
-// process exits and go in the reverse order. Gives GoogleManager the desktop's ways of
-// opening files and writing dates.
+// Creates the program's managers through the one start-up (StartManagers), with GUIManager
+// first and GoogleManager given the desktop's ways of opening files and writing dates. They
+// live until the process exits and go in the reverse order.
 class AppConfigurer {
  public:
   AppConfigurer();

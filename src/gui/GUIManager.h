@@ -73,6 +73,7 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   const UserMessageQueue& Messages() const { return messages_; }
 
   // --- observers ----------------------------------------------------------------------------
+  // No action, as ev_DownloadingFinished below: kept as the fixed list of what GUIManager hears.
   void OnGetDeviceContent(const ev_GetDeviceContent::EventType& event);
   void OnDeviceFound(const ev_DeviceFound::EventType& event);
   void OnDownloadingProgress(const ev_DownloadingProgressEvent& event);

@@ -85,6 +85,25 @@ struct EventTypeOf<E, std::void_t<typename E::EventType>> {
   using type = typename E::EventType;
 };
 
+template <class E>
+struct IsValueEvent : std::false_type {};
+template <class V, class LockPolicy>
+struct IsValueEvent<TValueEvent<V, LockPolicy>> : std::true_type {};
+
+// Raises an event: every observer has seen it before this returns. E names a raising class
+// (built from the arguments), a TValueEvent (built from a payload made of the arguments) or a
+// plain payload record (published as TValueEvent<E>), as in Raise<ev_DeviceLost>(3, 10).
+template <class E, class... A>
+void Raise(A&&... args) {
+  if constexpr (!std::is_same_v<typename EventTypeOf<E>::type, E>) {
+    E raised(std::forward<A>(args)...);
+  } else if constexpr (IsValueEvent<E>::value) {
+    E raised(typename E::ValueType{std::forward<A>(args)...});
+  } else {
+    TValueEvent<E> raised(E{std::forward<A>(args)...});
+  }
+}
+
 template <class T, class Arg>
 class TMemberObserverProxy : public IObserver<Arg> {
  public:

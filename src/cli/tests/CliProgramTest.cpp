@@ -24,6 +24,7 @@
 #include "cli/tests/CliRun.h"
 #include "core/events/Events.h"
 #include "core/managers/AppManager.h"
+#include "core/managers/CoreStart.h"
 #include "core/managers/DeviceManager.h"
 #include "core/managers/LogManager.h"
 #include "export/KmlWriter.h"
@@ -182,11 +183,7 @@ TEST_F(CliProgramTest, InfoListsTheLogsAgainstTheLibraryAndLeavesItAsItWas) {
 std::map<std::string, std::string> FilesTheProgramWrites(const fs::path& root) {
   // Made before the device manager, so that it outlives the manager's worker.
   static Halvo::Testing::ReceiverQueue window;
-  Halvo::SwToolkit::FunctorMgr::Instance().SetReceiver(&window,
-                                                       Halvo::SwToolkit::FunctorMgr::kMessage);
-  AppManager::Instance();
-  LogManager::Instance().SetRootFolder(root);
-  DeviceManager::Instance();
+  StartManagers({.window = &window, .logRoot = root});
   SimProcess sim(BinFolder() / "r7sim", {});
   Halvo::Platform::SettingsFile settings(
       Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile());

@@ -9,6 +9,7 @@
 
 #include "core/events/Events.h"
 #include "core/managers/AppManager.h"
+#include "core/managers/CoreStart.h"
 #include "core/managers/DeviceManager.h"
 #include "core/managers/LogManager.h"
 #include "platform/ProgramPaths.h"
@@ -39,11 +40,7 @@ void BM_SearchToDeviceReady(benchmark::State& state) {
   const auto paths = Halvo::Platform::ProgramPaths::ForRunningProgram();
   const fs::path root = paths.Executable().parent_path() / "bench-logs";
   static Halvo::Testing::ReceiverQueue window;
-  Halvo::SwToolkit::FunctorMgr::Instance().SetReceiver(&window,
-                                                       Halvo::SwToolkit::FunctorMgr::kMessage);
-  AppManager::Instance();
-  LogManager::Instance().SetRootFolder(root);
-  DeviceManager::Instance();
+  StartManagers({.window = &window, .logRoot = root});
 
   const auto scenario = Halvo::Simulator::LoadSampleScenario();
   double wireSeconds = 0;

@@ -13,16 +13,16 @@ void RaiseUserMessage(int milliseconds, const std::string& text) {
   const std::size_t length = std::min(text.size(), sizeof message.text - 1);
   std::memcpy(message.text, text.data(), length);
   message.text[length] = '\0';
-  ev_UserMessageEvent raised(message);
+  Raise<ev_UserMessageEvent>(message);
 }
 
 ev_DownloadingFinished::ev_DownloadingFinished() {
-  ev_DownloadingProgressEvent progress(ev_DownloadingProgress{0});
+  Raise<ev_DownloadingProgress>(0);
 }
 
 DevLookData::DevLookData(bool search) : newSearch(search) {
   if (newSearch) {
-    ev_DownloadingProgressEvent progress(ev_DownloadingProgress{0});
+    Raise<ev_DownloadingProgress>(0);
   }
   RaiseUserMessage(1000, LoadStr(kStrSearchingForDevice));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The vocabulary in which the program's managers talk to each other. Every event is a
-// TValueEvent: constructing one publishes it to its observers at once, on the window thread.
+// TValueEvent, published to its observers at once, on the window thread; call sites raise
+// one with Raise<ev_DeviceLost>(attempts, maximum) or Raise<ev_LookForDevices>(true).
 // Raising classes build their payload (which may raise events of its own first), then publish.
 
 #include <map>
@@ -16,6 +17,7 @@ namespace Halvo::Outdoor {
 
 class OutdoorLog;
 using SwToolkit::NullType;
+using SwToolkit::Raise;
 using SwToolkit::time_type;
 using SwToolkit::TValueEvent;
 
@@ -92,6 +94,7 @@ struct ev_DeviceLibraryUnusable {
 };
 using ev_DeviceLibraryUnusableEvent = TValueEvent<ev_DeviceLibraryUnusable, NullType>;
 
+// Raised by nothing in this program; kept because GUIManager's fixed observers include it.
 struct ClearUserMessagesData {};
 using ev_ClearUserMessages = TValueEvent<ClearUserMessagesData, NullType>;
 

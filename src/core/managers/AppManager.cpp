@@ -10,12 +10,12 @@ AppManager::AppManager()
 void AppManager::Connect() {
   currentLog_ = nullptr;
   LogManager::Instance().clear();
-  ev_LookForDevices search(true);
+  Raise<ev_LookForDevices>(true);
 }
 
 void AppManager::SendCurrentLog() {
   if (currentLog_ != nullptr) {
-    ev_SendToGoogle send(currentLog_);
+    Raise<ev_SendToGoogle>(currentLog_);
   }
 }
 
@@ -25,7 +25,7 @@ void AppManager::OnDeviceLost(const ev_DeviceLostEvent& event) {
     return;  // gave up (the user must press Connect), or nothing left to fetch
   }
   LogManager::Instance().clear();
-  ev_LookForDevices retry(false);
+  Raise<ev_LookForDevices>(false);
 }
 
 }  // namespace Halvo::Outdoor

@@ -22,7 +22,9 @@ class AppManager : public SwToolkit::TSingleton<AppManager>,
   void OnDeviceLost(const ev_DeviceLostEvent& event);
 
  private:
-  bool busy_ = false;  // while set, a lost unit is not searched for again
+  // While set, a lost unit is not searched for again. Nothing sets it today; kept because the
+  // retry rule of OnDeviceLost is fixed with it.
+  bool busy_ = false;
   OutdoorLog* currentLog_ = nullptr;
 };
 

@@ -128,7 +128,7 @@ void DeviceManager::Search() {
   }
   attempts_ = 0;
   int model = 93;
-  char serial[20] = {};
+  char serial[R7_SERIAL_SIZE] = {};
   if (library_.GetIdentification(&model, serial) == -1) {
     PostCall(&DeviceManager::RaiseDeviceLost);
     return;
@@ -207,7 +207,7 @@ void DeviceManager::PostProgress(int percent) {
 // ---- window thread: results in ------------------------------------------------------------
 
 void DeviceManager::RaiseDeviceFound(int model, std::string serial, std::string name) {
-  ev_DeviceFound found(model, serial, name);
+  Raise<ev_DeviceFound>(model, serial, name);
 }
 
 void DeviceManager::RaiseHeaderRead(int index, int count, HeaderTable table, unsigned connection) {
@@ -215,17 +215,17 @@ void DeviceManager::RaiseHeaderRead(int index, int count, HeaderTable table, uns
     return;
   }
   if (count != 0) {
-    ev_DownloadingProgressEvent progress(ev_DownloadingProgress{(index + 1) * 100 / count});
+    Raise<ev_DownloadingProgress>((index + 1) * 100 / count);
   }
-  ev_DeviceLogHeaderReadEvent header(ev_DeviceLogHeaderRead{index, count, table->data()});
+  Raise<ev_DeviceLogHeaderRead>(index, count, table->data());
 }
 
 void DeviceManager::RaiseContentRead(unsigned connection) {
   if (connection != connection_) {
     return;
   }
-  ev_DownloadingProgressEvent progress(ev_DownloadingProgress{100});
-  ev_DeviceContentReadEvent content(ev_DeviceContentRead{});
+  Raise<ev_DownloadingProgress>(100);
+  Raise<ev_DeviceContentRead>();
 }
 
 void DeviceManager::StoreDownloadedLog(std::vector<OutdoorSampleData> samples, OutdoorLog* log,
@@ -242,7 +242,7 @@ void DeviceManager::StoreDownloadedLog(std::vector<OutdoorSampleData> samples, O
     track.push_back({sample.latitude, sample.longitude});
   }
   VERIFY(TrackPreview::Save(track, TrackPreview::PathFor(log->LogFileName().Text())));
-  ev_DownloadingFinishedEvent finished{ev_DownloadingFinished()};
+  Raise<ev_DownloadingFinished>();
 }
 
 void DeviceManager::RaiseUserMessage(std::string text) {
@@ -252,15 +252,15 @@ void DeviceManager::RaiseUserMessage(std::string text) {
 void DeviceManager::RaiseDeviceLost() {
   deviceFound_ = false;
   ++connection_;
-  ev_DeviceLostEvent lost(ev_DeviceLost{attempts_.load(), kMaximumAttempts});
+  Raise<ev_DeviceLost>(attempts_.load(), kMaximumAttempts);
 }
 
 void DeviceManager::RaiseProgress(int percent) {
-  ev_DownloadingProgressEvent progress(ev_DownloadingProgress{percent});
+  Raise<ev_DownloadingProgress>(percent);
 }
 
 void DeviceManager::ReportLibraryProblem(std::string problem) {
-  ev_DeviceLibraryUnusableEvent unusable(ev_DeviceLibraryUnusable{std::move(problem)});
+  Raise<ev_DeviceLibraryUnusable>(std::move(problem));
 }
 
 }  // namespace Halvo::Outdoor

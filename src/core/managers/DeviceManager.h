@@ -23,10 +23,9 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
                       public SwToolkit::TValueEventObserverProxy<DeviceManager, ev_LookForDevices> {
  public:
   static constexpr int kMaximumAttempts = 10;
-  // The most points GetTrackPoints can write: the unit counts a log's points in a 16-bit word,
-  // which may change between the list and the download, so the buffer is never sized from
-  // a count read earlier.
-  static constexpr std::size_t kMaxTrackPoints = 65535;
+  // The most points GetTrackPoints can write: the count may change between the list and the
+  // download, so the buffer is never sized from a count read earlier.
+  static constexpr std::size_t kMaxTrackPoints = R7_MAX_TRACK_POINTS;
   using HeaderTable = std::shared_ptr<const std::vector<r7_track_header>>;
 
   // Loads the library from the folder of the running program.

@@ -131,7 +131,7 @@ void LogManager::OnDeviceFound(const ev_DeviceFound::EventType& event) {
   }
   LoadStoredLogs();
   Purge();
-  ev_GetDeviceContent content;
+  Raise<ev_GetDeviceContent>();
 }
 
 bool LogManager::OpenFolder(const std::string& serial) {
@@ -176,7 +176,7 @@ void LogManager::LoadStoredLogs() {
 
 void LogManager::Destroy(Map::iterator entry) {
   OutdoorLog* log = entry->second.get();
-  ev_RemoveFromGrid remove(log);
+  Raise<ev_RemoveFromGrid>(log);
   deviceIndex_.erase(log);
   if (priorityLog_ == log) {
     priorityLog_ = nullptr;
@@ -258,14 +258,14 @@ void LogManager::CreateLog(const time_type& key, const r7_track_header& header, 
 // ---- list shown, downloads -------------------------------------------------------------------
 
 void LogManager::OnContentRead(const ev_DeviceContentReadEvent&) {
-  ev_PopulateGrid populate(Logs());
+  Raise<ev_PopulateGrid>(Logs());
   contentRead_ = true;
   if (AllDownloaded()) {
     AnnounceReadyIfDone();
     return;
   }
   RequestDownloads();
-  ev_PopulateGrid again(Logs());
+  Raise<ev_PopulateGrid>(Logs());
 }
 
 void LogManager::RaiseDownload(OutdoorLog* log) {
@@ -275,7 +275,7 @@ void LogManager::RaiseDownload(OutdoorLog* log) {
   }
   const int deviceIndex = index->second;
   deviceIndex_.erase(index);
-  ev_DownloadLogEvent download(ev_DownloadLog{log, deviceIndex});
+  Raise<ev_DownloadLog>(log, deviceIndex);
 }
 
 void LogManager::RequestDownloads() {
@@ -291,7 +291,7 @@ void LogManager::RequestDownloads() {
 }
 
 void LogManager::OnDownloadingFinished(const ev_DownloadingFinishedEvent&) {
-  ev_PopulateGrid populate(Logs());
+  Raise<ev_PopulateGrid>(Logs());
   if (contentRead_ && !AllDownloaded()) {
     RequestDownloads();  // after a priority download, the rest must still come
   }
@@ -303,7 +303,7 @@ void LogManager::AnnounceReadyIfDone() {
     return;
   }
   RaiseUserMessage(1000, "");
-  ev_DeviceReadyEvent ready(ev_DeviceReady{});
+  Raise<ev_DeviceReady>();
 }
 
 bool LogManager::AllDownloaded() const {

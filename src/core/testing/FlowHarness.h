@@ -12,6 +12,7 @@
 
 #include "core/events/Events.h"
 #include "core/managers/AppManager.h"
+#include "core/managers/CoreStart.h"
 #include "core/managers/DeviceManager.h"
 #include "core/managers/LogManager.h"
 #include "platform/ProgramPaths.h"
@@ -123,10 +124,7 @@ inline Platform::SettingsFile Settings() {
 // Makes the window queue the receiver of marshalled calls and creates the managers in the
 // program's order, with the stored logs under logRoot. Once per process.
 inline void StartManagers(SwToolkit::IMessageReceiver& window, const std::filesystem::path& root) {
-  SwToolkit::FunctorMgr::Instance().SetReceiver(&window, SwToolkit::FunctorMgr::kMessage);
-  Outdoor::AppManager::Instance();
-  Outdoor::LogManager::Instance().SetRootFolder(root);
-  Outdoor::DeviceManager::Instance();
+  Outdoor::StartManagers({.window = &window, .logRoot = root});
 }
 
 // Makes the library's search try only the given device, as COM200.

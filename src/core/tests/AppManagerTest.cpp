@@ -34,8 +34,8 @@ class Searches {
 TEST(AppManagerTest, DeviceLostRetriesSilentlyUntilTheLastAttempt) {
   LogManager::Instance().clear();
   Searches journal;
-  ev_DeviceLostEvent some(ev_DeviceLost{3, 10});
-  ev_DeviceLostEvent last(ev_DeviceLost{10, 10});
+  Raise<ev_DeviceLost>(3, 10);
+  Raise<ev_DeviceLost>(10, 10);
   EXPECT_EQ(journal.searches, std::vector<bool>{false});  // one silent retry, none after the last
   EXPECT_TRUE(journal.progress.empty());  // a silent retry does not reset the progress
 }
@@ -48,7 +48,7 @@ TEST(AppManagerTest, ExportNeedsAChosenLogAndLossForgetsIt) {
   AppManager::Instance().SetCurrentLog(log);
   AppManager::Instance().SendCurrentLog();
   EXPECT_EQ(journal.sent, std::vector<OutdoorLog*>{log});
-  ev_DeviceLostEvent lost(ev_DeviceLost{10, 10});
+  Raise<ev_DeviceLost>(10, 10);
   EXPECT_EQ(AppManager::Instance().CurrentLog(), nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/events/Events.h"
 #include "core/managers/AppManager.h"
+#include "core/managers/CoreStart.h"
 #include "core/managers/DeviceManager.h"
 #include "core/managers/LogManager.h"
 #include "platform/ProgramPaths.h"
@@ -46,12 +47,8 @@ TEST(CoreStopTest, ClosingDuringTheLogListStopsBeforeTheNextHeader) {
   settings.WriteInteger("Port Settings", "ForcePortNr", 201);
 
   Halvo::Testing::ReceiverQueue window;
-  Halvo::SwToolkit::FunctorMgr::Instance().SetReceiver(&window,
-                                                       Halvo::SwToolkit::FunctorMgr::kMessage);
-  AppManager::Instance();
-  LogManager::Instance().SetRootFolder(bin / "core-stop-logs");
   fs::create_directories(bin / "core-stop-logs");
-  DeviceManager::Instance();
+  StartManagers({.window = &window, .logRoot = bin / "core-stop-logs"});
 
   Watch watch;
   AppManager::Instance().Connect();

@@ -61,10 +61,9 @@ class UnitStandIn {
   // What the device manager does for a content request: one event per header, then the end.
   void DeliverHeaders() {
     for (int i = 0; i < static_cast<int>(headers.size()); ++i) {
-      ev_DeviceLogHeaderReadEvent e(
-          ev_DeviceLogHeaderRead{i, static_cast<int>(headers.size()), headers.data()});
+      Raise<ev_DeviceLogHeaderRead>(i, static_cast<int>(headers.size()), headers.data());
     }
-    ev_DeviceContentReadEvent done(ev_DeviceContentRead{});
+    Raise<ev_DeviceContentRead>();
   }
 
   // What the device manager does for a finished download.
@@ -73,7 +72,7 @@ class UnitStandIn {
     log->Samples().Set(std::vector<OutdoorSampleData>(log->Samples().Get().size(),
                                                       OutdoorSampleData{1, 2, 47, 8, 0, 0, 400}));
     log->Save();
-    ev_DownloadingFinishedEvent finished{ev_DownloadingFinished()};
+    Raise<ev_DownloadingFinished>();
   }
 
   std::vector<OutdoorLog*> pending;
@@ -108,7 +107,7 @@ class LogManagerTest : public ::testing::Test {
   void TearDown() override { LogManager::Instance().clear(); }
 
   fs::path Folder() const { return root_ / "DEVICE05180099"; }
-  void Found() { ev_DeviceFound found(93, "05180099", "DEVICE"); }
+  void Found() { Raise<ev_DeviceFound>(93, "05180099", "DEVICE"); }
   std::vector<std::string> DatFiles() const {
     std::vector<std::string> names;
     for (const auto& f : fs::directory_iterator(Folder())) {

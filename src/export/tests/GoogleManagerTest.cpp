@@ -149,7 +149,7 @@ TEST_F(GoogleManagerTest, ExportOpensTheFileInGoogleEarthProAndMarksTheLog) {
   InstallPro();
   {
     OutdoorLog log(container_.string());
-    ev_SendToGoogle raised(&log);
+    Raise<ev_SendToGoogle>(&log);
     EXPECT_EQ(log.LogStatus().Get(), LogStatusValue::kExported);
   }
   EXPECT_EQ(ReadFile(kml_), kExpectedKml);
@@ -173,7 +173,7 @@ TEST_F(GoogleManagerTest, ExportOpensTheFileInGoogleEarthProAndMarksTheLog) {
 
 TEST_F(GoogleManagerTest, WithoutGoogleEarthTheDefaultHandlerGetsTheFile) {
   OutdoorLog log(container_.string());
-  ev_SendToGoogle raised(&log);
+  Raise<ev_SendToGoogle>(&log);
   EXPECT_EQ(ReadFile(kml_), kExpectedKml);
   EXPECT_EQ(WaitForLines(opened_, 1), std::vector<std::string>{kml_.string()});
   EXPECT_EQ(log.LogStatus().Get(), LogStatusValue::kExported);
@@ -237,7 +237,7 @@ TEST_F(GoogleManagerTest, ALogThatCannotBeSavedAsExportedStaysUnexportedAndTells
 
 TEST_F(GoogleManagerTest, NullLogIsIgnoredAndStatusIsFresh) {
   AlertLog messages;
-  ev_SendToGoogle raised(nullptr);
+  Raise<ev_SendToGoogle>(nullptr);
   EXPECT_TRUE(messages.texts.empty());
   EXPECT_FALSE(manager_->Status().AnyExists());
   InstallPro();

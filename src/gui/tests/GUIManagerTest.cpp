@@ -113,7 +113,7 @@ class GUIManagerTest : public ::testing::Test {
     for (const auto& log : logs_) {
       map.emplace(log->StartTime().Get(), log.get());
     }
-    ev_PopulateGrid populate(map);
+    Raise<ev_PopulateGrid>(map);
   }
 
   QTreeWidget& Tree() { return *grid_->Tree(); }
@@ -226,7 +226,7 @@ TEST_F(GUIManagerTest, AFocusedLogWithoutPreviewHidesImageAndBackground) {
 }
 
 TEST_F(GUIManagerTest, TenFailedSearchesShowConnectAndDeviceNotFound) {
-  ev_LookForDevices search(true);
+  Raise<ev_LookForDevices>(true);
   EXPECT_FALSE(Shown(connect_));
   EXPECT_TRUE(Shown(panel_));
   EXPECT_TRUE(Shown(noConn_));
@@ -234,13 +234,13 @@ TEST_F(GUIManagerTest, TenFailedSearchesShowConnectAndDeviceNotFound) {
   EXPECT_EQ(Tree().palette().color(QPalette::Base), FromWindowsColour(0xE8E7E6));
 
   for (int attempt = 1; attempt < 10; ++attempt) {
-    ev_DeviceLostEvent lost(ev_DeviceLost{attempt, 10});
+    Raise<ev_DeviceLost>(attempt, 10);
     EXPECT_FALSE(Shown(connect_)) << attempt;
     EXPECT_TRUE(Shown(panel_)) << attempt;
     EXPECT_EQ(grid_->lblDevStatus()->text(), "Plug in your device now.") << attempt;
   }
   permissionHint_ = "You may not open /dev/ttyUSB0.";
-  ev_DeviceLostEvent gaveUp(ev_DeviceLost{10, 10});
+  Raise<ev_DeviceLost>(10, 10);
   EXPECT_TRUE(Shown(connect_));
   EXPECT_FALSE(Shown(panel_));
   EXPECT_TRUE(Shown(noConn_));
@@ -250,14 +250,14 @@ TEST_F(GUIManagerTest, TenFailedSearchesShowConnectAndDeviceNotFound) {
   EXPECT_TRUE(Shown(portHint_));
 
   // The next search forgets the hint.
-  ev_LookForDevices again(true);
+  Raise<ev_LookForDevices>(true);
   EXPECT_FALSE(Shown(portHint_));
   EXPECT_FALSE(Shown(connect_));
 }
 
 TEST_F(GUIManagerTest, AFoundDeviceShowsItsFrameAndAWhiteGrid) {
-  ev_LookForDevices search(true);
-  ev_DeviceFound found(94, "1234", "DEVICE");
+  Raise<ev_LookForDevices>(true);
+  Raise<ev_DeviceFound>(94, "1234", "DEVICE");
   EXPECT_TRUE(Shown(device_));
   EXPECT_FALSE(Shown(noConn_));
   EXPECT_FALSE(Shown(connect_));
@@ -266,19 +266,19 @@ TEST_F(GUIManagerTest, AFoundDeviceShowsItsFrameAndAWhiteGrid) {
   EXPECT_EQ(grid_->lblDevStatus()->text(), "Downloading log list.");
   EXPECT_EQ(Tree().palette().color(QPalette::Base), QColor(Qt::white));
 
-  ev_DeviceReadyEvent ready(ev_DeviceReady{});
+  Raise<ev_DeviceReady>();
   EXPECT_TRUE(Shown(connect_));
   EXPECT_FALSE(Shown(panel_));
 
-  ev_DeviceLostEvent lost(ev_DeviceLost{0, 10});
+  Raise<ev_DeviceLost>(0, 10);
   EXPECT_FALSE(Shown(device_));
   EXPECT_TRUE(Shown(noConn_));
 }
 
 TEST_F(GUIManagerTest, ProgressAndMessagesReachTheirControls) {
-  ev_DownloadingProgressEvent progress(ev_DownloadingProgress{40});
+  Raise<ev_DownloadingProgress>(40);
   EXPECT_EQ(progress_->value(), 40);
-  ev_DownloadingProgressEvent tooMuch(ev_DownloadingProgress{250});
+  Raise<ev_DownloadingProgress>(250);
   EXPECT_EQ(progress_->value(), 100);
 
   RaiseUserMessage(50, "first");
@@ -287,7 +287,7 @@ TEST_F(GUIManagerTest, ProgressAndMessagesReachTheirControls) {
   RaiseUserMessage(1000, "third");
   RaiseUserMessage(1000, "dropped");
   ASSERT_TRUE(WaitFor([this] { return message_->text() == "third"; }));
-  ev_ClearUserMessages clear(ClearUserMessagesData{});
+  Raise<ev_ClearUserMessages>();
   Testing::Spin(1100);
   EXPECT_EQ(message_->text(), "third");
 
@@ -350,11 +350,11 @@ TEST_F(GUIManagerTest, ADoubleClickOnAFocusedLogExportsItAndItIsNoLongerBold) {
 }
 
 TEST_F(GUIManagerTest, AFailureToActOnGetsABoxWithItsReasonWhateverTheStatusLineShows) {
-  ev_DeviceReadyEvent ready(ev_DeviceReady{});
+  Raise<ev_DeviceReady>();
   ASSERT_FALSE(Shown(panel_));  // the status line is out of sight
   const std::string reason =
       "Export stopped: the KML file could not be written (/data/log.kml: Is a directory).";
-  ev_UserAlertEvent alert(ev_UserAlert{reason});
+  Raise<ev_UserAlert>(reason);
   QMessageBox* box = window_.findChild<QMessageBox*>();
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(WaitFor([box] { return box->isVisible(); }));
@@ -392,7 +392,7 @@ TEST_F(GUIManagerTest, AnUnusableDeviceLibraryLeavesALastingStateAndNoConnectToP
   expectLastingState("at once");
   Testing::Spin(1200);  // the search's messages have had their time
   expectLastingState("after the messages");
-  ev_LookForDevices search(true);  // whatever asks for another search
+  Raise<ev_LookForDevices>(true);  // whatever asks for another search
   expectLastingState("after another search");
 }
 
@@ -404,10 +404,10 @@ TEST_F(GUIManagerTest, RemovingARowNeverMakesItsNeighbourTheLogToExport) {
   ASSERT_EQ(AppManager::Instance().CurrentLog(), newer);
   AppManager::Instance().SetCurrentLog(nullptr);  // as connecting does before the logs go
 
-  ev_RemoveFromGrid remove(newer);
+  Raise<ev_RemoveFromGrid>(newer);
   EXPECT_EQ(Rows(), std::vector<OutdoorLog*>{older});
   EXPECT_EQ(AppManager::Instance().CurrentLog(), nullptr);
-  ev_RemoveFromGrid again(newer);  // nothing left to remove
+  Raise<ev_RemoveFromGrid>(newer);  // nothing left to remove
   EXPECT_EQ(Tree().topLevelItemCount(), 1);
 }
 

@@ -72,7 +72,7 @@ class MainWindowTest : public ::testing::Test {
 
   OutdoorLog* ListALog(TfrmPathwickMain&) {
     log_ = MakeLog(logs_.File("log.dat"), Start(2009, 5, 16), LogStatusValue::kDownloaded);
-    ev_PopulateGrid populate(LogMapType{{log_->StartTime().Get(), log_.get()}});
+    Raise<ev_PopulateGrid>(LogMapType{{log_->StartTime().Get(), log_.get()}});
     return log_.get();
   }
 
@@ -184,7 +184,7 @@ TEST_F(MainWindowTest, AKmlThatCannotBeWrittenOnceTheUnitIsReadyIsShownWithItsRe
   InstallEarth();
   auto window = OpenWindow();
   OutdoorLog* log = ListALog(*window);
-  ev_DeviceReadyEvent ready(ev_DeviceReady{});
+  Raise<ev_DeviceReady>();
   ASSERT_TRUE(window->Form().pnlDeviceInfo->isHidden());  // the status line is out of sight
   // A folder holds the KML file's name: it cannot be written, whoever runs the test.
   const std::filesystem::path kml = logs_.Path() / "log.kml";
@@ -242,7 +242,7 @@ TEST_F(MainWindowTest, TenFailedSearchesLeaveTheConnectButtonAndTheReasonWhenAPo
   GUIManager::Instance().SetPermissionHintSource([] {
     return PermissionHint(DeniedPort{"/dev/ttyUSB0", "dialout"});
   });
-  ev_DeviceLostEvent gaveUp(ev_DeviceLost{10, 10});
+  Raise<ev_DeviceLost>(10, 10);
   GUIManager::Instance().SetPermissionHintSource(CurrentPermissionHint);
   EXPECT_FALSE(window->Form().btnConnect->isHidden());
   EXPECT_EQ(window->GridFrame()->lblDevStatus()->text(), "Device not found.");

@@ -54,18 +54,18 @@ TEST(EventsCatalogueTest, PayloadConstructorsRaiseTheirEventsBeforeTheMainOne) {
   };
   const Case cases[] = {
       {"new search",
-       [] { ev_LookForDevices e(true); },
+       [] { Raise<ev_LookForDevices>(true); },
        {"progress 0", "message 1000 Searching for device.", "look new"}},
       {"silent retry keeps the progress",
-       [] { ev_LookForDevices e(false); },
+       [] { Raise<ev_LookForDevices>(false); },
        {"message 1000 Searching for device.", "look retry"}},
       {"device found",
-       [] { ev_DeviceFound e(93, "05180099", "DEVICE"); },
+       [] { Raise<ev_DeviceFound>(93, "05180099", "DEVICE"); },
        {"message 1000 DEVICE device found.", "found 05180099"}},
-      {"content", [] { ev_GetDeviceContent e; }, {"message 1 Downloading log list.", "content"}},
-      {"finished",
-       [] { ev_DownloadingFinishedEvent e{ev_DownloadingFinished()}; },
-       {"progress 0", "finished"}},
+      {"content",
+       [] { Raise<ev_GetDeviceContent>(); },
+       {"message 1 Downloading log list.", "content"}},
+      {"finished", [] { Raise<ev_DownloadingFinished>(); }, {"progress 0", "finished"}},
   };
   for (const Case& c : cases) {
     Journal journal;

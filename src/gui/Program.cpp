@@ -28,8 +28,8 @@ void ShowMessageBox(const std::string& text) {
   }
 }
 
-// The window's life: its constructor creates the managers (GUIManager, AppManager,
-// LogManager, GoogleManager, DeviceManager) and starts the first search; closing it
+// The window's life: its constructor creates the managers (through StartManagers, in their
+// fixed order) and starts the first search; closing it
 // (FormClose) makes it refuse further calls from the worker, sets the device manager's stop
 // flag and closes any dialog over it, which ends the event loop.
 int RunWindow(SingleInstance& instance, const std::function<void(TfrmPathwickMain&)>& onShown) {

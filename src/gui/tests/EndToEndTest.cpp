@@ -8,9 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/managers/AppManager.h"
 #include "core/managers/LogManager.h"
-#include "gui/GUIManager.h"
 #include "gui/LogGrid.h"
 #include "gui/TfrmPathwickMain.h"
 #include "gui/tests/GuiTesting.h"
@@ -110,11 +108,9 @@ TEST(EndToEnd, DownloadsEveryLogAndExportsOneByDoubleClick) {
   Platform::SettingsFile settings(settingsPath);
   ASSERT_TRUE(settings.WriteString("Port Names", "COM200", unit.Pty()));
 
+  TfrmPathwickMain window;  // starts the managers; its first search waits for the event loop
   // The unit's logs go to the test's folder, not beside the test program.
-  GUIManager::Instance();
-  AppManager::Instance();
   LogManager::Instance().SetRootFolder(folder.Path());
-  TfrmPathwickMain window;
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QTreeWidget& tree = *window.GridFrame()->Tree();

@@ -4,8 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "device/commands/RouteRecords.h"
 #include "device/commands/WireOrder.h"
 #include "device/library/tests/LibraryFixture.h"
+
+// The public header's limits are the unit's.
+static_assert(R7_MAX_ROUTES == R7Route::kMaxRoutes);
+static_assert(R7_MAX_ROUTE_WAYPOINTS == R7Route::kMaxRouteWaypoints);
+static_assert(R7_NAME_SIZE == R7Route::kNameSize);
 
 namespace R7Testing {
 namespace {

@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "device/commands/MemoryMap.h"
 #include "device/library/tests/LibraryFixture.h"
+
+// The serial text is each serial byte in decimal, two digits at least, and a zero.
+static_assert(3 * R7Memory::kSerialNumberSize + 1 <= R7_SERIAL_SIZE);
 
 namespace R7Testing {
 namespace {

@@ -3,8 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "device/commands/MemoryMap.h"
 #include "device/commands/WireOrder.h"
 #include "device/library/tests/LibraryFixture.h"
+
+// The public header's limits are the unit's: its log table, and a point count of 16 bits.
+static_assert(R7_MAX_TRACKS == R7Memory::kMaxLogs);
+static_assert(R7_MAX_TRACK_POINTS == 0xFFFF);
 
 namespace R7Testing {
 namespace {

@@ -42,6 +42,7 @@ TEST_F(LibraryTest, ModelBytesAreSignedAndSerialGroupsGrow) {
     ASSERT_EQ(lib.GetIdentification(&model, serial), c.result) << "model byte " << int{c.model};
     EXPECT_EQ(model, c.expected);
   }
+  SetUnitByte(23, 0x5D);
   SetUnitByte(104, 100);
   SetUnitByte(107, 0);
   int model = 0;

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto parts = Halvo::Testing::FuzzParts(data, size, 3);
   const Halvo::Testing::FakeTree& tree = Halvo::Testing::FuzzTree("desktop-entries-fuzzer");
-  tree.Write("/home/alice/.config/mimeapps.list", parts[0]);
-  tree.Write("/usr/share/applications/mimeinfo.cache", parts[1]);
-  tree.Write(std::string("/usr/share/applications/") + kEntryId, parts[2]);
+  Halvo::Testing::FuzzWrite(tree, "/home/alice/.config/mimeapps.list", parts[0]);
+  Halvo::Testing::FuzzWrite(tree, "/usr/share/applications/mimeinfo.cache", parts[1]);
+  Halvo::Testing::FuzzWrite(tree, std::string("/usr/share/applications/") + kEntryId, parts[2]);
 
   Halvo::Platform::DesktopApps apps(tree.Roots());
   if (const auto id = apps.DefaultApplication(kKml)) {

@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto parts = Halvo::Testing::FuzzParts(data, size, 2);
   const Halvo::Testing::FakeTree& tree = Halvo::Testing::FuzzTree("dpkg-database-fuzzer");
-  tree.Write("/var/lib/dpkg/status", parts[0]);
-  tree.Write("/var/lib/dpkg/info/google-earth-pro-stable:amd64.list", parts[1]);
+  Halvo::Testing::FuzzWrite(tree, "/var/lib/dpkg/status", parts[0]);
+  Halvo::Testing::FuzzWrite(tree, "/var/lib/dpkg/info/google-earth-pro-stable:amd64.list",
+                            parts[1]);
 
   Halvo::Platform::DpkgDatabase database(tree.Roots());
   if (const auto version = database.OwnerVersion("/opt/google/earth/pro/googleearth")) {

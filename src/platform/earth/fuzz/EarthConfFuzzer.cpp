@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DecodeAll(parsed, "");
 
   const Halvo::Testing::FakeTree& tree = Halvo::Testing::FuzzTree("earth-conf-fuzzer");
-  tree.Write("/home/alice/.config/Google/GoogleEarthPro.conf", text);
+  Halvo::Testing::FuzzWrite(tree, "/home/alice/.config/Google/GoogleEarthPro.conf", text);
   const Halvo::Platform::LinuxRegistry registry(tree.Roots());
   const auto key = registry.OpenKey(Halvo::Outdoor::RegistryRoot::CurrentUser,
                                     "\\Software\\Google\\Google Earth Pro");

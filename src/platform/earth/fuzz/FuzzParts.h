@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,19 @@ inline const FakeTree& FuzzTree(const char* name) {
     return FakeTree(name);
   }();
   return tree;
+}
+
+// Writes a file of the tree; its folders are made only the first time, so that a run costs
+// no more than the file itself.
+inline void FuzzWrite(const FakeTree& tree, const std::filesystem::path& path,
+                      const std::string& text) {
+  const std::filesystem::path disk = tree.OnDisk(path);
+  std::ofstream out(disk, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    tree.Write(path, text);
+    return;
+  }
+  out << text;
 }
 
 }  // namespace Halvo::Testing

@@ -56,8 +56,11 @@ TSerialPort::~TSerialPort() {
   });
 }
 
-void TSerialPort::Log(const std::string& line) {
-  m_log->AddToLog(line);
+void TSerialPort::Log(std::string_view line) {
+  // Every exchange writes a dozen lines: with the log off, not even their text is made.
+  if (m_log->LoggingEnabled()) {
+    m_log->AddToLog(std::string(line));
+  }
 }
 
 void TSerialPort::LogDump(const std::uint8_t* bytes, std::size_t count) {

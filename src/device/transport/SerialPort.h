@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/comm/CommPort.h"
@@ -167,7 +168,7 @@ class TSerialPort
   void Pause(int ms);
   // The response time-out as the comm port takes it (a negative one counts as none).
   static unsigned long TimeoutOf(int ms);
-  void Log(const std::string& line);
+  void Log(std::string_view line);
   void LogDump(const std::uint8_t* bytes, std::size_t count);
   std::string PortName(int number) const;
 

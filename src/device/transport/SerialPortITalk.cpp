@@ -28,6 +28,9 @@ int TSerialPort::NextPackageId() {
 
 void TSerialPort::LogITalkPackage(const char* title, std::int16_t id, std::uint8_t command,
                                   const std::uint8_t* data, std::size_t len) {
+  if (!m_log->LoggingEnabled()) {
+    return;
+  }
   Log(title);
   Log("PackageID=" + std::to_string(id));
   Log("Command=" + std::to_string(command));

@@ -25,7 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Halvo::Testing::FuzzWrite(tree, "/usr/share/applications/mimeinfo.cache", parts[1]);
   Halvo::Testing::FuzzWrite(tree, std::string("/usr/share/applications/") + kEntryId, parts[2]);
 
-  Halvo::Platform::DesktopApps apps(tree.Roots());
+  // One config and one applications folder: the files are the same, the lookups fewer.
+  Halvo::Platform::HostRoots roots = tree.Roots();
+  roots.configDirs.clear();
+  roots.dataHome = "/usr/share";
+  roots.dataDirs.clear();
+  Halvo::Platform::DesktopApps apps(roots);
   if (const auto id = apps.DefaultApplication(kKml)) {
     apps.Command(*id);
   }

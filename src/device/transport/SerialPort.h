@@ -183,6 +183,9 @@ class TSerialPort
   bool ReadChunkVector(std::uint32_t address, int chunk, std::uint8_t* dest);
   bool WriteChunk(std::uint32_t address, const std::uint8_t* src, int chunk);
   bool WriteChunkVector(std::uint32_t address, const std::uint8_t* src, int chunk);
+  // Whether a bare CSP answer starts with the request's parameter, as the unit repeats it.
+  bool RepeatsParameter(const std::uint8_t* answer, const std::uint8_t* parameter,
+                        std::size_t length);
   // What the answer to a CSP request carried in iTalk must hold.
   struct CarriedAnswer {
     std::size_t echoLength;  // it repeats this many bytes of the request's parameter

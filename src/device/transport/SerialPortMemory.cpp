@@ -83,11 +83,23 @@ bool TSerialPort::ReadChunkCSP(std::uint32_t address, int chunk, std::uint8_t* d
   // The answer repeats the parameter before the memory bytes.
   std::vector<std::uint8_t> answer(static_cast<std::size_t>(n + chunk + plan.extra));
   if (SendAndReceiveCSP(plan.command, plan.parameter.data(), n, answer.data(),
-                        static_cast<int>(answer.size())) != 0) {
+                        static_cast<int>(answer.size())) != 0 ||
+      !RepeatsParameter(answer.data(), plan.parameter.data(), plan.parameter.size())) {
     return false;
   }
   std::memcpy(dest, answer.data() + n + plan.skip, static_cast<std::size_t>(chunk));
   return true;
+}
+
+bool TSerialPort::RepeatsParameter(const std::uint8_t* answer, const std::uint8_t* parameter,
+                                   std::size_t length) {
+  // An answer of the right size to another request (one that came after its time-out) would
+  // otherwise pass for this one's.
+  if (std::memcmp(answer, parameter, length) == 0) {
+    return true;
+  }
+  Log("CSP answer to another request refused");
+  return false;
 }
 
 bool TSerialPort::SendCSPInITalk(std::uint8_t command, const std::vector<std::uint8_t>& parameter,
@@ -207,7 +219,8 @@ bool TSerialPort::WriteChunk(std::uint32_t address, const std::uint8_t* src, int
   std::vector<std::uint8_t> answer(static_cast<std::size_t>(plan.addressLength + 1));
   return SendAndReceiveCSP(plan.command, plan.parameter.data(),
                            static_cast<int>(plan.parameter.size()), answer.data(),
-                           static_cast<int>(answer.size())) == 0;
+                           static_cast<int>(answer.size())) == 0 &&
+         RepeatsParameter(answer.data(), plan.parameter.data(), answer.size());
 }
 
 bool TSerialPort::WriteChunkVector(std::uint32_t address, const std::uint8_t* src, int chunk) {

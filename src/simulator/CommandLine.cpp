@@ -5,7 +5,7 @@
 namespace Halvo::Simulator {
 
 const char* const kUsage =
-    "Usage: r7sim [--scenario FILE] [--baud N] [--fault SPEC]...\n"
+    "Usage: r7sim [--scenario FILE] [--baud N] [--fault SPEC]... [--answer VARIANT]...\n"
     "Serves a simulated R7 wrist unit on a pseudo-terminal. The first line of output is the\n"
     "device path to open as the unit's serial port. Runs until killed or until standard\n"
     "input closes.\n"
@@ -21,7 +21,13 @@ const char* const kUsage =
     "                     hangup:BYTES    hang up the line after BYTES bytes sent\n"
     "                     noise:N:BYTES   send BYTES bytes of line noise before answer N\n"
     "                     status:N:CODE   answer N is the error status 0x80 CODE (1..255)\n"
-    "                   N counts answers from 1: 3, 3-5, 3- (from 3 on) or * (all)\n";
+    "                   N counts answers from 1: 3, 3-5, 3- (from 3 on) or * (all)\n"
+    "  --answer VARIANT answer as some real units do; may be given more than once:\n"
+    "                     records         waypoint, route and route-point writes answer\n"
+    "                                     with the stored record (new id first)\n"
+    "                     write-status    memory writes answer the status 0x80 0x00\n"
+    "                     other-command   memory answers carry another command byte\n"
+    "                     no-model        the model byte is 0xFF, which names no model\n";
 
 namespace {
 
@@ -30,7 +36,34 @@ bool ParseBaud(const std::string& text, int& baud) {
   return ec == std::errc{} && end == text.data() + text.size() && baud >= 0 && baud <= 4000000;
 }
 
+bool ParseAnswer(const std::string& name, CommandLine& line) {
+  const struct {
+    const char* name;
+    bool* flag;
+  } variants[] = {
+      {"records", &line.answers.recordsToRouteWrites},
+      {"write-status", &line.answers.statusToMemoryWrites},
+      {"other-command", &line.answers.otherMemoryCommand},
+      {"no-model", &line.noModel},
+  };
+  for (const auto& variant : variants) {
+    if (name == variant.name) {
+      *variant.flag = true;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+Scenario CommandLine::Apply(Scenario scenario) const {
+  scenario.answers = answers;
+  if (noModel) {
+    scenario.model = 0xFF;
+  }
+  return scenario;
+}
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error) {
@@ -41,7 +74,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       line.help = true;
       continue;
     }
-    if (option != "--scenario" && option != "--baud" && option != "--fault") {
+    if (option != "--scenario" && option != "--baud" && option != "--fault" &&
+        option != "--answer") {
       error = "unknown option \"" + option + "\"";
       return std::nullopt;
     }
@@ -55,6 +89,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     } else if (option == "--baud") {
       if (!ParseBaud(value, line.baud)) {
         error = "bad baud rate \"" + value + "\" (0 to 4000000)";
+        return std::nullopt;
+      }
+    } else if (option == "--answer") {
+      if (!ParseAnswer(value, line)) {
+        error = "unknown answer variant \"" + value + "\"";
         return std::nullopt;
       }
     } else {

@@ -155,17 +155,27 @@ CommandReply CommandTable::AddWaypoint(const Request& request) {
   waypoint.value = static_cast<std::int16_t>(r.Word(32));
   std::uint16_t id = 0;
   const UnitStatus status = routes_.AddWaypoint(waypoint, id);
+  if (status == UnitStatus::Ok && variants_.recordsToRouteWrites) {
+    return GetWaypoint(WordWriter().Word(id).Take());
+  }
   return NewId(status, id);
 }
 
 CommandReply CommandTable::SetRoutePoint(const Request& request) {
   const WordReader r(request);
-  return CommandReply::Status(routes_.SetRoutePoint(r.Word(0), r.Word(2), r.Word(4)));
+  const UnitStatus status = routes_.SetRoutePoint(r.Word(0), r.Word(2), r.Word(4));
+  if (status == UnitStatus::Ok && variants_.recordsToRouteWrites) {
+    return CommandReply{Request(request.begin(), request.begin() + 6), 0};
+  }
+  return CommandReply::Status(status);
 }
 
 CommandReply CommandTable::AddRoute(const Request& request) {
   std::uint16_t id = 0;
   const UnitStatus status = routes_.AddRoute(WordReader(request).Text(2, kNameSize), id);
+  if (status == UnitStatus::Ok && variants_.recordsToRouteWrites) {
+    return RouteInfo(WordWriter().Word(id).Take());
+  }
   return NewId(status, id);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "simulator/Scenario.h"
 #include "simulator/UnitContent.h"
 #include "simulator/UnitMemory.h"
 
@@ -36,14 +37,20 @@ struct CommandReply {
 //                        ans: log id, n, n items of 30 bytes (n <= 8, only the log's own)
 //
 // A failure answers the status word 0x80nn; a command that only acts answers 0x8000.
+// With AnswerVariants::recordsToRouteWrites, 0x29 and 0x2B answer the new record as 0x23
+// and 0x24 would, and 0x2A repeats its request.
 class CommandTable {
  public:
   static constexpr std::uint8_t kCspCarrier = 0xF3;
   static constexpr std::size_t kMaxItemsPerAnswer = 8;
 
   CommandTable(std::vector<StoredLog>& logs, RouteStore& routes, UnitMemory& memory,
-               int compactionMs)
-      : logs_(logs), routes_(routes), memory_(memory), compactionMs_(compactionMs) {}
+               int compactionMs, AnswerVariants variants = {})
+      : logs_(logs),
+        routes_(routes),
+        memory_(memory),
+        compactionMs_(compactionMs),
+        variants_(variants) {}
 
   CommandReply Execute(std::uint8_t command, const std::vector<std::uint8_t>& request);
 
@@ -67,6 +74,7 @@ class CommandTable {
   RouteStore& routes_;
   UnitMemory& memory_;
   int compactionMs_;
+  AnswerVariants variants_;
 };
 
 }  // namespace Halvo::Simulator

@@ -63,7 +63,14 @@ std::optional<std::vector<std::uint8_t>> CspMemoryService::Answer(const TCSPFram
     memory_.Read(*address, count, bytes);
     answer.insert(answer.end(), bytes.begin(), bytes.end());
   }
-  return Package(command, answer);
+  // A unit may mark its answers with a command byte of its own.
+  constexpr std::uint8_t kOtherCommandBit = 0x80;
+  return Package(variants_.otherMemoryCommand ? command ^ kOtherCommandBit : command, answer);
+}
+
+bool CspMemoryService::StatusAnswersWrite(const TCSPFrame& request) const {
+  return variants_.statusToMemoryWrites &&
+         (request.Command() == kWrite16 || request.Command() == kWrite32);
 }
 
 }  // namespace Halvo::Simulator

@@ -23,12 +23,15 @@ class CspMemoryService {
   // Largest package a request can be: a write of 255 bytes at a 32-bit address.
   static constexpr std::size_t kMaxRequestSize = 4 + 4 + 1 + 255;
 
-  CspMemoryService(UnitMemory& memory, CspOptions options) : memory_(memory), options_(options) {}
+  CspMemoryService(UnitMemory& memory, CspOptions options, AnswerVariants variants = {})
+      : memory_(memory), options_(options), variants_(variants) {}
 
   static bool IsRequestCommand(std::uint8_t command);
 
   // The answer package, or nothing when the request is malformed or reaches outside memory.
   std::optional<std::vector<std::uint8_t>> Answer(const TCSPFrame& request);
+  // Whether a carried write that was carried out answers the success status alone.
+  bool StatusAnswersWrite(const TCSPFrame& request) const;
 
   const CspOptions& Options() const { return options_; }
 
@@ -39,6 +42,7 @@ class CspMemoryService {
 
   UnitMemory& memory_;
   CspOptions options_;
+  AnswerVariants variants_;
 };
 
 }  // namespace Halvo::Simulator

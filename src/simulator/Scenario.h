@@ -18,6 +18,19 @@ struct CspOptions {
   bool dataOnlyChecksum = false;
 };
 
+// Answers a real unit may give where the protocol leaves room; each one is right. By
+// default the unit answers the narrowest way.
+struct AnswerVariants {
+  // Waypoint, route and route-point writes (0x29, 0x2B, 0x2A) answer with the stored record
+  // as the unit reads it back (the new id in word 0) instead of the id or status alone.
+  bool recordsToRouteWrites = false;
+  // A memory write carried in iTalk answers the success status 80 00 instead of the CSP
+  // package that repeats the address and count.
+  bool statusToMemoryWrites = false;
+  // Memory answers carry another command byte than the request's (its high bit flipped).
+  bool otherMemoryCommand = false;
+};
+
 struct UnitSettings {
   std::array<std::uint8_t, 14> block1{};  // memory 6..19
   std::array<std::uint8_t, 10> block2{};  // memory 70..79; 78 is the UTC offset in quarters
@@ -45,6 +58,7 @@ struct Scenario {
   std::vector<Waypoint> waypoints;
   std::vector<Route> routes;
   std::vector<MemoryPatch> memory;  // written last, over everything else
+  AnswerVariants answers;
 };
 
 struct ScenarioResult {

@@ -49,8 +49,8 @@ std::optional<std::vector<std::uint8_t>> ItalkPackage(std::int16_t packageId, st
 SimulatedUnit::SimulatedUnit(const Scenario& scenario)
     : logs_(scenario.logs),
       routes_(scenario.routes, scenario.waypoints, scenario.limits),
-      csp_(memory_, scenario.csp),
-      commands_(logs_, routes_, memory_, scenario.compactionMs) {
+      csp_(memory_, scenario.csp, scenario.answers),
+      commands_(logs_, routes_, memory_, scenario.compactionMs, scenario.answers) {
   LayOutMemory(scenario);
 }
 
@@ -153,7 +153,7 @@ std::vector<std::uint8_t> SimulatedUnit::CarriedCsp(const iTalkFrame& request) {
     if (packageSize <= size && size - packageSize <= 1 &&
         frame.CSP_SetData(data, static_cast<int>(packageSize)) == 0) {
       if (auto answer = csp_.Answer(frame)) {
-        return *answer;
+        return csp_.StatusAnswersWrite(frame) ? CommandReply::Status(UnitStatus::Ok).data : *answer;
       }
     }
   }

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     std::perror("r7sim: signalfd");
     return 1;
   }
-  UnitServer server(*loaded.scenario, ServerOptions{line->baud, line->faults});
+  UnitServer server(line->Apply(*loaded.scenario), ServerOptions{line->baud, line->faults});
   if (!server.Start(error)) {
     std::cerr << "r7sim: " << error << "\n";
     close(signals);

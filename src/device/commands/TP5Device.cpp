@@ -69,7 +69,12 @@ int TP5Device::GetModel(int& model) {
     if (ReadBytes(R7Memory::kModel, 1, &byte) != 0) {
       return -1;
     }
-    model = static_cast<std::int8_t>(byte);
+    // The byte is signed, and -1 names no model: a unit that holds it is not identified.
+    const int code = static_cast<std::int8_t>(byte);
+    if (code == kNoModel) {
+      return -1;
+    }
+    model = code;
     return 0;
   });
 }

@@ -24,6 +24,8 @@ class TP5Device {
   static constexpr int kOperationMode = 2;  // CSP carried in iTalk
   static constexpr int kResponseTimeoutMs = 5000;
   static constexpr int kMaxTransfer = 50;
+  // The model byte 0xFF: read as a signed byte it is the failure value, so no unit has it.
+  static constexpr int kNoModel = -1;
 
   // Configures the transport for the unit; does not open the port.
   explicit TP5Device(TSerialPort* port);
@@ -39,8 +41,8 @@ class TP5Device {
   // The four serial-number bytes as decimal groups of at least two digits: 05 12 00 63 give
   // "05180099"; a byte of 100 or more gives a group of three.
   int GetSerialNumber(std::string& text);
-  // The model code, a signed byte. Separate from the result so that a model byte of 0xFF
-  // is not taken for a failure.
+  // The model code, a signed byte. A byte of 0xFF (kNoModel) names no model and fails
+  // like a failed read.
   int GetModel(int& model);
   // Memory compaction after route changes; the command may take long, hence its time-out.
   int CompactGDB(int timeoutMs);

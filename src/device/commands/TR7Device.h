@@ -76,7 +76,10 @@ class TR7Device : public TP5Device {
     }
     return 0;
   }
-  int IdCommand(std::uint8_t command, int id, int capacity, Bytes& answer);
+  int IdCommand(std::uint8_t command, int id, Bytes& answer);
+  // A command that stores something: its answer gets as much room as the request.
+  int WriteCommand(std::uint8_t command, const Bytes& request, Bytes& answer);
+  // A write whose answer starts with the new id: the id, or -1.
   int NewIdCommand(std::uint8_t command, const Bytes& request);
 
   r7_progress_callback* m_progress = nullptr;

@@ -1,14 +1,6 @@
 // The route and waypoint operations of TR7Device.
 #include "device/commands/TR7Device.h"
 
-namespace {
-
-// Commands without an answer of their own reply with a status; leave room for it.
-constexpr int kStatusRoom = 2;
-constexpr int kNewIdRoom = 2;
-
-}  // namespace
-
 int TR7Device::GetRouteList(R7Route::RouteList& list) {
   return Guarded("TR7Device::GetRouteList:", [&] {
     const auto request = R7Route::RouteListRequest();
@@ -43,14 +35,14 @@ int TR7Device::GetWaypoint(int waypointId, R7Route::Waypoint& waypoint) {
 int TR7Device::DeleteRoute(int routeId) {
   return Guarded("TR7Device::DeleteRoute:", [&] {
     Bytes answer;
-    return IdCommand(R7Command::kDeleteRoute, routeId, kStatusRoom, answer);
+    return IdCommand(R7Command::kDeleteRoute, routeId, answer);
   });
 }
 
 int TR7Device::DeleteWaypoint(int waypointId) {
   return Guarded("TR7Device::DeleteWaypoint:", [&] {
     Bytes answer;
-    return IdCommand(R7Command::kDeleteWaypoint, waypointId, kStatusRoom, answer);
+    return IdCommand(R7Command::kDeleteWaypoint, waypointId, answer);
   });
 }
 
@@ -65,7 +57,7 @@ int TR7Device::SetWaypointToRoute(int routeId, int waypointId, int position) {
     Bytes answer;
     const auto request = R7Route::WaypointToRouteRequest(
         static_cast<std::uint16_t>(routeId), static_cast<std::uint16_t>(waypointId), position);
-    return iTalkCommand(R7Command::kSetWaypointToRoute, request, kStatusRoom, answer);
+    return WriteCommand(R7Command::kSetWaypointToRoute, request, answer);
   });
 }
 
@@ -85,15 +77,20 @@ int TR7Device::AddRoute(const std::string& name) {
   });
 }
 
-int TR7Device::IdCommand(std::uint8_t command, int id, int capacity, Bytes& answer) {
-  return iTalkCommand(command, R7Route::IdRequest(static_cast<std::uint16_t>(id)), capacity,
-                      answer);
+int TR7Device::IdCommand(std::uint8_t command, int id, Bytes& answer) {
+  return WriteCommand(command, R7Route::IdRequest(static_cast<std::uint16_t>(id)), answer);
+}
+
+int TR7Device::WriteCommand(std::uint8_t command, const Bytes& request, Bytes& answer) {
+  // The unit may use all the room the request took: a status, the new id alone, or the
+  // stored record with the new id in its first word.
+  return iTalkCommand(command, request, static_cast<int>(request.size()), answer);
 }
 
 int TR7Device::NewIdCommand(std::uint8_t command, const Bytes& request) {
   Bytes answer;
   std::uint16_t id = 0;
-  if (iTalkCommand(command, request, kNewIdRoom, answer) != 0 ||
+  if (WriteCommand(command, request, answer) != 0 ||
       !R7Route::DecodeNewId(answer.data(), static_cast<int>(answer.size()), id)) {
     return -1;
   }

@@ -137,6 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TNewFactory<ScriptedChannel, CommPortAbs>::Bind(&script));
   TSerialPort port;
   port.GetLog().DisableLogging();  // its lines go nowhere; formatting them only costs time
+  // The scripted line answers at once; the pauses around opening and reading need not wait.
+  Halvo::Communication::SteppedClock clock;
+  port.SetClock(&clock);
   port.SetPort(7);
   TR7Device device(&port);
   Progress progress;

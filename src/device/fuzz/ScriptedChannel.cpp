@@ -200,6 +200,8 @@ bool ScriptedChannel::write(const unsigned char* data, std::size_t count) {
     return false;
   }
   const std::vector<std::uint8_t> answer = m_script->AnswerTo(data, count);
+  m_received.erase(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(m_readAt));
+  m_readAt = 0;
   m_received.insert(m_received.end(), answer.begin(), answer.end());
   setError(CommPort::NoError);
   return true;
@@ -211,9 +213,9 @@ std::size_t ScriptedChannel::read(unsigned char* dest, std::size_t count,
     setError(CommPort::NotOpen);
     return 0;
   }
-  const std::size_t n = std::min(count, m_received.size());
-  std::copy_n(m_received.begin(), n, dest);
-  m_received.erase(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(n));
+  const std::size_t n = std::min(count, m_received.size() - m_readAt);
+  std::copy_n(m_received.data() + m_readAt, n, dest);
+  m_readAt += n;
   setError(n == count ? CommPort::NoError : CommPort::ReadShort);
   return n;
 }
@@ -239,7 +241,7 @@ bool ScriptedChannel::close() {
     return false;
   }
   setOpen(false, 0);
-  m_received.clear();
+  Forget();
   setError(CommPort::NoError);
   return true;
 }

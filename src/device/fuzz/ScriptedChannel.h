@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "device/comm/CommPortAbs.h"
@@ -46,8 +45,8 @@ class ScriptedChannel : public CommPortAbs {
   bool open(const char* portName) override;
   bool probe(const char* portName) override;
   bool close() override;
-  std::size_t bytesAvailable() override { return m_received.size(); }
-  void purge() override { m_received.clear(); }
+  std::size_t bytesAvailable() override { return m_received.size() - m_readAt; }
+  void purge() override { Forget(); }
   bool setRts(bool on) override { return !on; }
   bool setDtr(bool on) override { return !on; }
   bool getCts() override { return false; }
@@ -56,8 +55,16 @@ class ScriptedChannel : public CommPortAbs {
   bool doSetHandshaking() override { return true; }
 
  private:
+  void Forget() {
+    m_received.clear();
+    m_readAt = 0;
+  }
+
   AnswerScript* m_script;
-  std::deque<std::uint8_t> m_received;
+  // The transport reads one byte at a time: the read bytes stay until the next purge or
+  // write rather than being erased one by one.
+  std::vector<std::uint8_t> m_received;
+  std::size_t m_readAt = 0;
 };
 
 }  // namespace Halvo::Communication

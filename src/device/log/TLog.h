@@ -44,6 +44,8 @@ class TLog {
   void SetExternLogListBox(ILogSink* listBox);
   void EnableLogging();
   void DisableLogging();
+  // Whether lines are taken at all; a writer may skip building them when not.
+  bool LoggingEnabled() const { return m_enabled; }
   void SetMaxFileKiloBytes(int kiloBytes);
   void SetRawLines(bool raw);
   // Cached keeps lines in memory; going back to Direct writes the cache out first.

@@ -15,7 +15,9 @@ bool ITalkAssembler::Add(std::uint8_t byte, iTalkFrame& frame) {
     NextCandidate(m_start + 1);
   }
   DropOldNoise();
-  if (m_start >= m_bytes.size()) {
+  // A package is whole only with its end mark as the last byte held; looking for one after
+  // every other byte would go over the held bytes again and again.
+  if (m_start >= m_bytes.size() || byte != iTalkFrame::kEndMark) {
     return false;
   }
   return frame.PurgePackage(m_bytes.data() + m_start, static_cast<int>(m_bytes.size() - m_start));

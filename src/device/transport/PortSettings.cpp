@@ -38,9 +38,14 @@ TPortSettings::Delays TPortSettings::ReadDelays() const {
   return delays;
 }
 
-bool TPortSettings::WriteDelays(const Delays& delays) {
-  const bool open = m_file.WriteInteger(kSection, kOpenDelay, delays.openDelayMs);
-  const bool read = m_file.WriteInteger(kSection, kReadDelay, delays.readDelayMs);
-  const bool timeout = m_file.WriteInteger(kSection, kConnectTimeout, delays.connectTimeoutMs);
+bool TPortSettings::WriteIfMissing(const char* key, int value) {
+  return m_file.KeyExists(kSection, key) || m_file.WriteInteger(kSection, key, value);
+}
+
+bool TPortSettings::WriteMissingDelays() {
+  const Delays defaults;
+  const bool open = WriteIfMissing(kOpenDelay, defaults.openDelayMs);
+  const bool read = WriteIfMissing(kReadDelay, defaults.readDelayMs);
+  const bool timeout = WriteIfMissing(kConnectTimeout, defaults.connectTimeoutMs);
   return open && read && timeout;
 }

@@ -32,10 +32,14 @@ class TPortSettings {
   // The three values of an attempt; a missing, negative or too large value reads as its
   // default.
   Delays ReadDelays() const;
-  bool WriteDelays(const Delays& delays);
+  // Writes each missing delay key with its default, so that the user finds it in the file.
+  // A key that is there keeps the user's own text, also one that reads as its default for
+  // now: the user's value is the user's to change.
+  bool WriteMissingDelays();
 
  private:
   int ReadDelay(const char* key, int fallback) const;
+  bool WriteIfMissing(const char* key, int value);
 
   Halvo::Platform::SettingsFile m_file;
 };

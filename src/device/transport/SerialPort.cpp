@@ -2,9 +2,7 @@
 #include "device/transport/SerialPort.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "device/frames/CSPFrame.h"
 #include "device/log/TLog.h"
@@ -32,9 +30,11 @@ std::unique_ptr<CommPort> MakeCommPort() {
 }  // namespace
 
 void TSerialPort::Pause(int ms) {
-  if (ms > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  }
+  m_clock->Pause(ms);
+}
+
+void TSerialPort::SetClock(Halvo::Communication::TransportClock* clock) {
+  m_clock = clock != nullptr ? clock : &Halvo::Communication::TransportClock::Real();
 }
 
 unsigned long TSerialPort::TimeoutOf(int ms) {
@@ -56,11 +56,17 @@ TSerialPort::~TSerialPort() {
   });
 }
 
-void TSerialPort::Log(const std::string& line) {
-  m_log->AddToLog(line);
+void TSerialPort::Log(std::string_view line) {
+  // Every exchange writes a dozen lines: with the log off, not even their text is made.
+  if (m_log->LoggingEnabled()) {
+    m_log->AddToLog(std::string(line));
+  }
 }
 
 void TSerialPort::LogDump(const std::uint8_t* bytes, std::size_t count) {
+  if (!m_log->LoggingEnabled()) {
+    return;  // a dump formats every byte; not worth it for lines that go nowhere
+  }
   for (const std::string& line : DumpLines(bytes, count)) {
     Log(line);
   }

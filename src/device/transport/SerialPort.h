@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/comm/CommPort.h"
 #include "device/frames/iTalkFrame.h"
+#include "device/transport/TransportClock.h"
 
 class TLog;
 
@@ -149,6 +152,8 @@ class TSerialPort
 
   TLog& GetLog() { return *m_log; }
   Halvo::Communication::CommPort& GetCommPort() { return *m_port; }
+  // The clock of the transport's pauses; null gives back the real one. Not owned.
+  void SetClock(Halvo::Communication::TransportClock* clock);
 
   // Receives the number of waiting bytes when bytes arrive, once attached to the port.
   void SetDataCallback(std::function<void(std::size_t)> callback) {
@@ -160,10 +165,10 @@ class TSerialPort
   static int NextPackageId();
 
  private:
-  static void Pause(int ms);
+  void Pause(int ms);
   // The response time-out as the comm port takes it (a negative one counts as none).
   static unsigned long TimeoutOf(int ms);
-  void Log(const std::string& line);
+  void Log(std::string_view line);
   void LogDump(const std::uint8_t* bytes, std::size_t count);
   std::string PortName(int number) const;
 
@@ -178,12 +183,22 @@ class TSerialPort
   bool ReadChunkVector(std::uint32_t address, int chunk, std::uint8_t* dest);
   bool WriteChunk(std::uint32_t address, const std::uint8_t* src, int chunk);
   bool WriteChunkVector(std::uint32_t address, const std::uint8_t* src, int chunk);
-  // A CSP request carried in iTalk whose answer repeats the first echoLength bytes of the
-  // parameter and holds at least answerLength bytes.
+  // Whether a bare CSP answer starts with the request's parameter, as the unit repeats it.
+  bool RepeatsParameter(const std::uint8_t* answer, const std::uint8_t* parameter,
+                        std::size_t length);
+  // What the answer to a CSP request carried in iTalk must hold.
+  struct CarriedAnswer {
+    std::size_t echoLength;  // it repeats this many bytes of the request's parameter
+    int length;              // and holds at least this many bytes
+    bool statusIsEnough;     // a success status alone answers it (a write)
+  };
   bool SendCSPInITalk(std::uint8_t command, const std::vector<std::uint8_t>& parameter,
-                      std::size_t echoLength, int answerLength, iTalkData& reply);
-  bool AwaitOwnAnswer(iTalkData& reply, std::uint8_t command, const std::uint8_t* echo,
-                      std::size_t echoLength, int answerLength);
+                      const CarriedAnswer& expected, iTalkData& reply);
+  bool AwaitOwnAnswer(iTalkData& reply, const std::uint8_t* echo, const CarriedAnswer& expected);
+  // The low byte NN of a reply that is the status 0x80NN, if it is one.
+  static std::optional<std::uint8_t> StatusOf(const iTalkData& reply);
+  // True for the success status (NN = 0); otherwise keeps and logs the unit's error.
+  bool AcceptStatus(std::uint8_t code);
   void LogITalkPackage(const char* title, std::int16_t id, std::uint8_t command,
                        const std::uint8_t* data, std::size_t len);
   int ApplyRiloReply(std::uint8_t command, const iTalkData& reply, int& len,
@@ -195,6 +210,7 @@ class TSerialPort
   std::unique_ptr<TLog> m_log;
   std::function<void(std::size_t)> m_dataCallback;
   std::filesystem::path m_settingsFile;
+  Halvo::Communication::TransportClock* m_clock = &Halvo::Communication::TransportClock::Real();
 
   int m_portIndex = 0;
   char m_parity = 'N';

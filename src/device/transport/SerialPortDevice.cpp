@@ -117,7 +117,7 @@ int TSerialPort::ReadModelByte(int port, std::uint32_t address, int& model) {
   TPortSettings settings(m_settingsFile);
   const TPortSettings::Delays delays = settings.ReadDelays();
   if (m_storePortSettings) {
-    settings.WriteDelays(delays);
+    settings.WriteMissingDelays();
   }
   CSP_SetResponseTimeout(delays.connectTimeoutMs);
   SetPort(port);

@@ -28,6 +28,9 @@ int TSerialPort::NextPackageId() {
 
 void TSerialPort::LogITalkPackage(const char* title, std::int16_t id, std::uint8_t command,
                                   const std::uint8_t* data, std::size_t len) {
+  if (!m_log->LoggingEnabled()) {
+    return;
+  }
   Log(title);
   Log("PackageID=" + std::to_string(id));
   Log("Command=" + std::to_string(command));
@@ -125,17 +128,12 @@ int TSerialPort::iTalkRilo(std::uint8_t command, int /*service*/, const std::uin
 
 int TSerialPort::ApplyRiloReply(std::uint8_t command, const iTalkData& reply, int& len,
                                 std::uint8_t* response) {
-  if (reply.Datalen == 2 && reply.Data[0] == kStatusMark) {
-    if (reply.Data[1] == 0) {
-      len = 0;
-      return 0;
+  if (const std::optional<std::uint8_t> status = StatusOf(reply)) {
+    if (!AcceptStatus(*status)) {
+      return -1;
     }
-    m_lastITalkError = kStatusMark * 256 + reply.Data[1];
-    if (m_logITalkErrors) {
-      std::string text;
-      GetITALKErrorString(m_lastITalkError, text);
-    }
-    return -1;
+    len = 0;
+    return 0;
   }
   // A download answer may be cut to what the caller has room for; any answer is copied
   // only as far as it goes.
@@ -150,6 +148,25 @@ int TSerialPort::ApplyRiloReply(std::uint8_t command, const iTalkData& reply, in
   len = reply.Datalen;
   Log("iTalkRilo: Response CSPData longer than expected!");
   return -1;
+}
+
+std::optional<std::uint8_t> TSerialPort::StatusOf(const iTalkData& reply) {
+  if (reply.Datalen == 2 && reply.Data != nullptr && reply.Data[0] == kStatusMark) {
+    return reply.Data[1];
+  }
+  return std::nullopt;
+}
+
+bool TSerialPort::AcceptStatus(std::uint8_t code) {
+  if (code == 0) {
+    return true;
+  }
+  m_lastITalkError = kStatusMark * 256 + code;
+  if (m_logITalkErrors) {
+    std::string text;
+    GetITALKErrorString(m_lastITalkError, text);
+  }
+  return false;
 }
 
 void TSerialPort::GetITALKErrorString(int code, std::string& text) {

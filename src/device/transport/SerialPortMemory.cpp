@@ -83,15 +83,27 @@ bool TSerialPort::ReadChunkCSP(std::uint32_t address, int chunk, std::uint8_t* d
   // The answer repeats the parameter before the memory bytes.
   std::vector<std::uint8_t> answer(static_cast<std::size_t>(n + chunk + plan.extra));
   if (SendAndReceiveCSP(plan.command, plan.parameter.data(), n, answer.data(),
-                        static_cast<int>(answer.size())) != 0) {
+                        static_cast<int>(answer.size())) != 0 ||
+      !RepeatsParameter(answer.data(), plan.parameter.data(), plan.parameter.size())) {
     return false;
   }
   std::memcpy(dest, answer.data() + n + plan.skip, static_cast<std::size_t>(chunk));
   return true;
 }
 
+bool TSerialPort::RepeatsParameter(const std::uint8_t* answer, const std::uint8_t* parameter,
+                                   std::size_t length) {
+  // An answer of the right size to another request (one that came after its time-out) would
+  // otherwise pass for this one's.
+  if (std::memcmp(answer, parameter, length) == 0) {
+    return true;
+  }
+  Log("CSP answer to another request refused");
+  return false;
+}
+
 bool TSerialPort::SendCSPInITalk(std::uint8_t command, const std::vector<std::uint8_t>& parameter,
-                                 std::size_t echoLength, int answerLength, iTalkData& reply) {
+                                 const CarriedAnswer& expected, iTalkData& reply) {
   TCSPFrame request;
   request.SetDataOnlyChecksum(m_dataPartChecksum);
   if (request.SetCSPData(command, parameter.data(), static_cast<int>(parameter.size())) != 0) {
@@ -105,25 +117,31 @@ bool TSerialPort::SendCSPInITalk(std::uint8_t command, const std::vector<std::ui
   // a failed exchange rather than being read past its end.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (SendAndReceiveITK(reply, kCSPInITalkCommand, package, request.GetCSPPackageLength()) &&
-        AwaitOwnAnswer(reply, command, parameter.data(), echoLength, answerLength)) {
+        AwaitOwnAnswer(reply, parameter.data(), expected)) {
       return true;
     }
   }
   return false;
 }
 
-bool TSerialPort::AwaitOwnAnswer(iTalkData& reply, std::uint8_t command, const std::uint8_t* echo,
-                                 std::size_t echoLength, int answerLength) {
-  // Memory answers all carry the package id 0: only the request's command and parameter,
-  // which the unit repeats, tell this request's answer from one to an earlier request that
-  // came after its time-out. Such an answer is passed over; this one's may still follow.
+bool TSerialPort::AwaitOwnAnswer(iTalkData& reply, const std::uint8_t* echo,
+                                 const CarriedAnswer& expected) {
+  // Memory answers all carry the package id 0: only the request's parameter, which the unit
+  // repeats, tells this request's answer from one to an earlier request that came after its
+  // time-out. Such an answer is passed over; this one's may still follow. The answer's
+  // command byte is not compared: the unit promises a package of the same shape, not the
+  // same command.
   for (;;) {
-    if (reply.Datalen < answerLength) {
+    if (const std::optional<std::uint8_t> status = StatusOf(reply)) {
+      // A write may be answered with a status alone; a read needs its bytes.
+      return AcceptStatus(*status) && expected.statusIsEnough;
+    }
+    if (reply.Datalen < expected.length) {
       Log("CSP answer too short: " + std::to_string(reply.Datalen) + " of " +
-          std::to_string(answerLength) + " bytes");
+          std::to_string(expected.length) + " bytes");
       return false;
     }
-    if (reply.Data[0] == command && std::memcmp(reply.Data + kCspHeader, echo, echoLength) == 0) {
+    if (std::memcmp(reply.Data + kCspHeader, echo, expected.echoLength) == 0) {
       return true;
     }
     Log("CSP answer to another request passed over");
@@ -138,7 +156,8 @@ bool TSerialPort::ReadChunkITalk(std::uint32_t address, int chunk, std::uint8_t*
       CspRequest::PlanRead(address, chunk, m_addressMsbFirst, m_halfDuplex);
   const int start = kCspHeader + static_cast<int>(plan.parameter.size()) + plan.skip;
   iTalkData reply;
-  if (!SendCSPInITalk(plan.command, plan.parameter, plan.parameter.size(), start + chunk, reply)) {
+  const CarriedAnswer expected{plan.parameter.size(), start + chunk, false};
+  if (!SendCSPInITalk(plan.command, plan.parameter, expected, reply)) {
     return false;
   }
   std::memcpy(dest, reply.Data + start, static_cast<std::size_t>(chunk));
@@ -187,12 +206,11 @@ bool TSerialPort::WriteChunk(std::uint32_t address, const std::uint8_t* src, int
   }
   const CspRequest::WriteChunk plan = CspRequest::PlanWrite(address, src, chunk, m_addressMsbFirst);
   if (m_operationMode == ModeCSPInITalk) {
-    // The answer is a CSP package that repeats the address and the count; a unit that
-    // could not write answers with a two-byte status instead, which is no success.
+    // The answer is a CSP package that repeats the address and the count, or a status.
     iTalkData reply;
     const auto echo = static_cast<std::size_t>(plan.addressLength + 1);
-    return SendCSPInITalk(plan.command, plan.parameter, echo, kCspHeader + static_cast<int>(echo),
-                          reply);
+    const CarriedAnswer expected{echo, kCspHeader + static_cast<int>(echo), true};
+    return SendCSPInITalk(plan.command, plan.parameter, expected, reply);
   }
   if (m_operationMode != ModeCSP) {
     return false;
@@ -201,7 +219,8 @@ bool TSerialPort::WriteChunk(std::uint32_t address, const std::uint8_t* src, int
   std::vector<std::uint8_t> answer(static_cast<std::size_t>(plan.addressLength + 1));
   return SendAndReceiveCSP(plan.command, plan.parameter.data(),
                            static_cast<int>(plan.parameter.size()), answer.data(),
-                           static_cast<int>(answer.size())) == 0;
+                           static_cast<int>(answer.size())) == 0 &&
+         RepeatsParameter(answer.data(), plan.parameter.data(), answer.size());
 }
 
 bool TSerialPort::WriteChunkVector(std::uint32_t address, const std::uint8_t* src, int chunk) {

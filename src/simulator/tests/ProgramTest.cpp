@@ -185,6 +185,7 @@ TEST(Program, RefusesBadArgumentsAndScenarios) {
       {{"--baud", "fast"}, 2, "bad baud rate \"fast\""},
       {{"--fault", "drop:1"}, 2, "expected drop:ANSWERS:BYTE"},
       {{"--port", "1"}, 2, "unknown option \"--port\""},
+      {{"--answer", "loud"}, 2, "unknown answer variant \"loud\""},
       {{"--scenario", "/nonexistent.json"}, 1, "/nonexistent.json: cannot be opened"},
   };
   for (const auto& c : cases) {

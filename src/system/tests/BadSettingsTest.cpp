@@ -134,10 +134,11 @@ TEST_F(BadSettingsTest, GarbageValuesReadAsDefaultsAndTheUnitIsStillFound) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(ConnectUntilReady(journal));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "a delay from the file was taken";
-  // The search writes back the values it used, and where it found the unit.
-  EXPECT_EQ(settings.ReadInteger(kPortSettings, "OpenDelayMS", -1), 100);
-  EXPECT_EQ(settings.ReadInteger(kPortSettings, "ReadDelayMS", -1), 100);
-  EXPECT_EQ(settings.ReadInteger(kPortSettings, "ConnectTimeoutMS", -1), 500);
+  // The search used the defaults but leaves the user's own values in the file, and writes
+  // where it found the unit.
+  EXPECT_EQ(settings.ReadString(kPortSettings, "OpenDelayMS", ""), "2000000000");
+  EXPECT_EQ(settings.ReadString(kPortSettings, "ReadDelayMS", ""), "abc");
+  EXPECT_EQ(settings.ReadString(kPortSettings, "ConnectTimeoutMS", ""), "-3");
   EXPECT_EQ(settings.ReadInteger(kPortSettings, "LastGoodPort", -1), Flow::kUnitPort);
   EXPECT_EQ(settings.ReadString("GUI Settings", "StayOnTop", ""), "maybe");  // left as it was
 }

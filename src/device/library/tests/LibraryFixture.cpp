@@ -10,13 +10,18 @@ namespace R7Testing {
 void LibraryTest::SetUp() {
   ASSERT_EQ(lib.Error(), "");
   std::filesystem::remove(TraceFile());
-  server = std::make_unique<Halvo::Simulator::UnitServer>(TestScenario(),
-                                                          Halvo::Simulator::ServerOptions{});
+  StartUnit(TestScenario());
+  lib.SetCallBack(nullptr);
+}
+
+void LibraryTest::StartUnit(const Halvo::Simulator::Scenario& scenario) {
+  lib.ClosePort();
+  server.reset();
+  server =
+      std::make_unique<Halvo::Simulator::UnitServer>(scenario, Halvo::Simulator::ServerOptions{});
   std::string error;
   ASSERT_TRUE(server->Start(error)) << error;
   UseUnitOnPort(server->DevicePath());
-  lib.ClosePort();
-  lib.SetCallBack(nullptr);
 }
 
 void LibraryTest::TearDown() {

@@ -28,6 +28,8 @@ class LibraryTest : public ::testing::Test {
   // Creates an empty trace file, which switches the trace on.
   static void StartTrace();
 
+  // Replaces the unit with one serving `scenario`; the library's port is closed.
+  void StartUnit(const Halvo::Simulator::Scenario& scenario);
   void SetUnitByte(std::uint32_t address, std::uint8_t value);
   // Waypoints the unit holds, deleted ones included until a compaction.
   std::size_t WaypointsOnUnit();

@@ -34,15 +34,19 @@ TEST_F(LibraryTest, IdentifiesTheUnit) {
 TEST_F(LibraryTest, ModelBytesAreSignedAndSerialGroupsGrow) {
   struct Case {
     std::uint8_t model;
+    int result;
     int expected;
   };
-  for (const Case c : {Case{0x5D, 93}, Case{0x80, -128}, Case{0xA0, -96}, Case{0xFF, -1}}) {
+  // 0xFF reads as -1, which names no model: the unit is not identified.
+  for (const Case c :
+       {Case{0x5D, 0, 93}, Case{0x80, 0, -128}, Case{0xA0, 0, -96}, Case{0xFF, -1, 7}}) {
     SetUnitByte(23, c.model);
-    int model = 0;
+    int model = 7;
     char serial[20] = {};
-    ASSERT_EQ(lib.GetIdentification(&model, serial), 0) << "model byte " << int{c.model};
+    ASSERT_EQ(lib.GetIdentification(&model, serial), c.result) << "model byte " << int{c.model};
     EXPECT_EQ(model, c.expected);
   }
+  SetUnitByte(23, 0x5D);
   SetUnitByte(104, 100);
   SetUnitByte(107, 0);
   int model = 0;

@@ -34,6 +34,7 @@ class DeviceSearchTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(m_unit.Start(error)) << error;
+    m_port.SetClock(&m_clock);  // the pauses of an attempt are counted, not slept
     TransportTesting::NamePort(kUnitPort, m_unit.DevicePath());
     for (std::size_t i = 0; i < std::size(kSilentPorts); ++i) {
       ASSERT_TRUE(m_silent[i].Valid());
@@ -94,6 +95,7 @@ class DeviceSearchTest : public ::testing::Test {
 
   UnitServer m_unit{Scenario{}, {}};
   PtyPeer m_silent[std::size(kSilentPorts)];
+  Halvo::Communication::SteppedClock m_clock;
   TSerialPort m_port;
   LogCapture m_log{m_port.GetLog()};
 };
@@ -114,6 +116,18 @@ TEST_F(DeviceSearchTest, EmptySettingsScanEveryPortAndWriteTheDefaults) {
   EXPECT_EQ(Key("ForcePortNr"), -99);  // never written
   // The attempt gives back the time-out it found.
   EXPECT_EQ(m_port.CSP_GetResponseTimeout(), 5000);
+}
+
+TEST_F(DeviceSearchTest, DelaysOutOfRangeAreDefaultsForTheAttemptAndStayInTheFile) {
+  Settings().WriteInteger(TPortSettings::kSection, "ForcePortNr", kUnitPort);
+  Settings().WriteString(TPortSettings::kSection, "OpenDelayMS", "-5");
+  Settings().WriteString(TPortSettings::kSection, "ReadDelayMS", "99999");
+  EXPECT_EQ(SearchConnectR7(m_port), kUnitPort);
+  // The flush after opening, then both pauses at their defaults.
+  EXPECT_EQ(m_clock.Elapsed(), 1 + 100 + 100);
+  EXPECT_EQ(Settings().ReadString(TPortSettings::kSection, "OpenDelayMS", ""), "-5");
+  EXPECT_EQ(Settings().ReadString(TPortSettings::kSection, "ReadDelayMS", ""), "99999");
+  EXPECT_EQ(Key("ConnectTimeoutMS"), 500);  // missing, so written with its default
 }
 
 TEST_F(DeviceSearchTest, ForcedPortWithoutAUnitIsTheOnlyPortTried) {

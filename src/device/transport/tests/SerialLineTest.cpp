@@ -194,6 +194,24 @@ TEST_F(SerialLineTest, CorruptAnswerIsRejectedAndTheRetryAnswers) {
   EXPECT_EQ(m_log.Count("----RETRY 1....----"), 1u);
 }
 
+TEST_F(SerialLineTest, BareAnswerRepeatingAnotherAddressIsRefused) {
+  // A well-formed answer of the right size, but to a read of 0x18 (or a write there).
+  m_peer.Serve([&](PtyPeer& unit) {
+    m_requests.push_back(unit.ReadCsp(kPeerWaitMs));
+    unit.Write(CspPackage(0x05, {0x18, 0x00, 1, 93}, true));
+    m_requests.push_back(unit.ReadCsp(kPeerWaitMs));
+    unit.Write(CspPackage(0x06, {0x18, 0x00, 1}, true));
+  });
+  std::uint8_t model = 0x55;
+  EXPECT_FALSE(m_port.CSP_ReadMem(0x17, 1, &model));
+  EXPECT_EQ(model, 0x55);
+  const std::uint8_t value = 1;
+  EXPECT_FALSE(m_port.CSP_WriteMemory(0x17, &value, 1));
+  m_peer.Join();
+  EXPECT_EQ(m_requests.size(), 2u);
+  EXPECT_EQ(m_log.Count("CSP answer to another request refused"), 2u);
+}
+
 TEST_F(SerialLineTest, MemoryReadInsideITalkByHand) {
   m_port.SetOperationMode(TSerialPort::ModeCSPInITalk);
   m_port.SetAddressMsbFirst(true);

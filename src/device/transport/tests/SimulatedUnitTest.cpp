@@ -118,7 +118,8 @@ TEST_F(SimulatedUnitTest, MemoryOutsideTheUnitFailsBothWays) {
   EXPECT_FALSE(m_port.CSP_ReadMemory(0xFFFFF0, 8));
   const Bytes data(8, 0x55);
   EXPECT_FALSE(m_port.CSP_WriteMemory(0xFFFFF0, data.data(), 8));
-  EXPECT_TRUE(m_log.Has("CSP answer too short: 2 of 8 bytes"));
+  EXPECT_TRUE(m_log.Has("An iTalk error has occured: (0x8014) Unsuccessful"));
+  EXPECT_FALSE(m_log.Has("CSP answer too short"));
 }
 
 TEST_F(SimulatedUnitTest, ITalkCommandWithDataAndWithStatus) {

@@ -280,7 +280,7 @@ TEST_F(PortSettingsTest, MissingFileGivesDefaultsAndWritesThemBack) {
   EXPECT_EQ(delays.openDelayMs, 100);
   EXPECT_EQ(delays.readDelayMs, 100);
   EXPECT_EQ(delays.connectTimeoutMs, 500);
-  ASSERT_TRUE(settings.WriteDelays(delays));
+  ASSERT_TRUE(settings.WriteMissingDelays());
   const std::string text = ReadFile();
   EXPECT_NE(text.find("[Port Settings]"), std::string::npos) << text;
   EXPECT_NE(text.find("OpenDelayMS=100"), std::string::npos) << text;
@@ -302,7 +302,13 @@ TEST_F(PortSettingsTest, ReadsGivenValuesAndRefusesNegativePauses) {
   EXPECT_EQ(delays.connectTimeoutMs, 500);
   ASSERT_TRUE(settings.WriteLastGoodPort(34));
   EXPECT_EQ(TPortSettings(m_file).LastGoodPort(), 34);
-  EXPECT_NE(ReadFile().find("StayOnTop=1"), std::string::npos);
+  // The write-back of an attempt leaves the user's own values, refused or not.
+  ASSERT_TRUE(settings.WriteMissingDelays());
+  const std::string text = ReadFile();
+  for (const char* kept :
+       {"StayOnTop=1", "OpenDelayMS=-5", "ReadDelayMS=20", "ConnectTimeoutMS=abc"}) {
+    EXPECT_NE(text.find(kept), std::string::npos) << kept << " in\n" << text;
+  }
 }
 
 }  // namespace

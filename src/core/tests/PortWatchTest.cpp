@@ -16,7 +16,7 @@
 
 #include "core/events/StringTable.h"
 #include "core/testing/FlowHarness.h"
-#include "platform/serial/UniqueFd.h"
+#include "platform/UniqueFd.h"
 #include "simulator/Scenario.h"
 #include "simulator/testing/SimProcess.h"
 

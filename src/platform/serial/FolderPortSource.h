@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/serial/PortEventSource.h"
-#include "platform/serial/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 namespace Halvo::Communication {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "platform/serial/PosixCommPort.h"
-#include "platform/serial/UniqueFd.h"
+#include "platform/UniqueFd.h"
 #include "toolkit/Diagnostics.h"
 
 namespace Halvo::Communication {

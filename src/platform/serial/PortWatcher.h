@@ -12,7 +12,7 @@
 
 #include "platform/serial/PortEventSource.h"
 #include "platform/serial/PortNames.h"
-#include "platform/serial/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 namespace Halvo::Communication {
 

@@ -14,7 +14,7 @@ struct termios;
 #include "device/comm/ReadQueue.h"
 #include "platform/serial/PortNames.h"
 #include "platform/serial/PosixCommThreads.h"
-#include "platform/serial/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 namespace Halvo::Communication {
 

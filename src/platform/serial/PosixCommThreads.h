@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "platform/serial/UniqueFd.h"
+#include "platform/UniqueFd.h"
 #include "toolkit/Os.h"
 
 namespace Halvo::Communication {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 namespace Halvo::Communication::Testing {
 

@@ -58,7 +58,7 @@ class LockedPort {
   const std::string& Path() const { return path_; }
 
  private:
-  Halvo::Communication::UniqueFd master_;
+  Halvo::Platform::UniqueFd master_;
   std::string path_;
 };
 

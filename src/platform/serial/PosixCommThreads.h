@@ -55,7 +55,7 @@ class ReaderThread : public Os::TThreadAbs {
   int m_fd;
   CommEventsIf& m_events;
   ErrorObserverIf& m_errors;
-  UniqueFd m_wake;
+  Platform::UniqueFd m_wake;
   unsigned char m_buffer[kBufferSize];
 };
 

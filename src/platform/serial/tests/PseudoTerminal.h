@@ -31,7 +31,7 @@ class PseudoTerminal {
   void hangUp() { m_master.reset(); }
 
  private:
-  UniqueFd m_master;
+  Platform::UniqueFd m_master;
   std::string m_path;
 };
 

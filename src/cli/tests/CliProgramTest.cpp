@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/tests/CliRun.h"
+#include "testing/CliRun.h"
 #include "core/events/Events.h"
 #include "core/managers/AppManager.h"
 #include "core/managers/DeviceManager.h"
@@ -29,10 +29,10 @@
 #include "export/KmlWriter.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
-#include "simulator/testing/SimProcess.h"
+#include "testing/SimProcess.h"
 #include "storage/OutdoorLog.h"
 #include "toolkit/FunctorMgr.h"
-#include "toolkit/testing/ReceiverQueue.h"
+#include "toolkit/ReceiverQueue.h"
 
 namespace {
 

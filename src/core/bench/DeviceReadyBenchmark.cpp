@@ -16,7 +16,7 @@
 #include "simulator/Scenario.h"
 #include "simulator/UnitServer.h"
 #include "toolkit/FunctorMgr.h"
-#include "toolkit/testing/ReceiverQueue.h"
+#include "toolkit/ReceiverQueue.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 #include "toolkit/FunctorMgr.h"
-#include "toolkit/testing/ReceiverQueue.h"
+#include "toolkit/ReceiverQueue.h"
 
 namespace Halvo::Testing {
 

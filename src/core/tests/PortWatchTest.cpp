@@ -18,7 +18,7 @@
 #include "core/testing/FlowHarness.h"
 #include "platform/UniqueFd.h"
 #include "simulator/Scenario.h"
-#include "simulator/testing/SimProcess.h"
+#include "testing/SimProcess.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "../tests/HandBuilt.h"
-#include "../tests/PtyClient.h"
+#include "testing/PtyClient.h"
 #include "simulator/SyntheticLog.h"
 #include "simulator/UnitServer.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "HandBuilt.h"
-#include "PtyClient.h"
+#include "testing/PtyClient.h"
 #include "simulator/Scenario.h"
 
 extern char** environ;

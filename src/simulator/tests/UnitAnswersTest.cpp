@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HandBuilt.h"
-#include "PtyClient.h"
+#include "testing/PtyClient.h"
 #include "TestUnit.h"
 #include "simulator/RequestAssembler.h"
 #include "simulator/SimulatedUnit.h"

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "HandBuilt.h"
-#include "PtyClient.h"
+#include "testing/PtyClient.h"
 #include "TestUnit.h"
 #include "simulator/UnitServer.h"
 

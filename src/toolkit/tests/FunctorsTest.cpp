@@ -12,7 +12,7 @@
 #include "toolkit/Diagnostics.h"
 #include "toolkit/FunctorMgr.h"
 #include "toolkit/Os.h"
-#include "toolkit/testing/ReceiverQueue.h"
+#include "toolkit/ReceiverQueue.h"
 
 namespace {
 

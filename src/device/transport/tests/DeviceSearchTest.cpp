@@ -12,7 +12,7 @@
 #include "device/transport/DeviceSearch.h"
 #include "device/transport/PortSettings.h"
 #include "device/transport/SerialPort.h"
-#include "device/transport/testing/PtyPeer.h"
+#include "testing/PtyPeer.h"
 #include "device/transport/tests/LogCapture.h"
 #include "platform/SettingsFile.h"
 #include "simulator/UnitServer.h"

@@ -8,7 +8,7 @@
 #include <numeric>
 
 #include "device/transport/SerialPort.h"
-#include "device/transport/testing/PtyPeer.h"
+#include "testing/PtyPeer.h"
 #include "device/transport/tests/LogCapture.h"
 
 namespace {

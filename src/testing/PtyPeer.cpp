@@ -1,4 +1,4 @@
-#include "device/transport/testing/PtyPeer.h"
+#include "testing/PtyPeer.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "system/testing/ChildProcess.h"
+#include "testing/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>

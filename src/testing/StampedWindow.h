@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "toolkit/Functors.h"
-#include "toolkit/testing/ReceiverQueue.h"
+#include "toolkit/ReceiverQueue.h"
 
 namespace Halvo::Testing {
 

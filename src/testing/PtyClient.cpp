@@ -1,4 +1,4 @@
-#include "PtyClient.h"
+#include "testing/PtyClient.h"
 
 #include <fcntl.h>
 #include <poll.h>

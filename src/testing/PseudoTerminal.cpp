@@ -1,4 +1,4 @@
-#include "platform/serial/tests/PseudoTerminal.h"
+#include "testing/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

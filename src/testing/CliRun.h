@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/ProgramCall.h"
+
 namespace Halvo::Testing {
 
 // One run of a program as a child process in a folder of its own: its standard output on a
@@ -27,13 +29,7 @@ class CliRun {
 
   CliRun(const std::filesystem::path& program, const std::vector<std::string>& arguments,
          const std::filesystem::path& folder, bool terminal = false) {
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-      argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    const ProgramCall call(program, arguments);
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if (!(terminal ? OpenTerminal(outPipe) : ::pipe2(outPipe, O_CLOEXEC) == 0) ||
@@ -48,7 +44,7 @@ class CliRun {
       ::dup2(outPipe[1], STDOUT_FILENO);
       ::dup2(errPipe[1], STDERR_FILENO);
       if (::chdir(where.c_str()) == 0) {
-        ::execv(argv[0], argv.data());
+        ::execv(call.Program(), call.Argv());
       }
       ::_exit(127);
     }

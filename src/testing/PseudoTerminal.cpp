@@ -13,7 +13,7 @@
 #include "platform/SettingsFile.h"
 #include "platform/serial/PosixCommPort.h"
 
-namespace Halvo::Communication::Testing {
+namespace Halvo::Testing {
 
 PseudoTerminal::PseudoTerminal() : m_master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
   if (!m_master.valid() || ::grantpt(m_master.get()) != 0 || ::unlockpt(m_master.get()) != 0) {
@@ -96,7 +96,7 @@ void TempSettings::setPortName(int number, const std::string& devicePath) {
 RegisteredMapping::RegisteredMapping(TempSettings& settings, int number,
                                      const std::string& devicePath) {
   settings.setPortName(number, devicePath);
-  RegisterPosixCommPorts(PortNames(settings.path()));
+  Communication::RegisterPosixCommPorts(Communication::PortNames(settings.path()));
 }
 
-}  // namespace Halvo::Communication::Testing
+}  // namespace Halvo::Testing

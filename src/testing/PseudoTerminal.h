@@ -11,7 +11,7 @@
 
 #include "platform/UniqueFd.h"
 
-namespace Halvo::Communication::Testing {
+namespace Halvo::Testing {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -75,4 +75,4 @@ class RegisteredMapping {
   RegisteredMapping(TempSettings& settings, int number, const std::string& devicePath);
 };
 
-}  // namespace Halvo::Communication::Testing
+}  // namespace Halvo::Testing

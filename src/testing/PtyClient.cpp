@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace Halvo::Simulator::Testing {
+namespace Halvo::Testing {
 
 PtyClient::PtyClient(const std::string& path)
     : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
@@ -85,4 +85,4 @@ std::string Hex(const Bytes& bytes) {
   return text;
 }
 
-}  // namespace Halvo::Simulator::Testing
+}  // namespace Halvo::Testing

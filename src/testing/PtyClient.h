@@ -7,7 +7,7 @@
 
 #include "platform/UniqueFd.h"
 
-namespace Halvo::Simulator::Testing {
+namespace Halvo::Testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -32,4 +32,4 @@ class PtyClient {
 // Hex text of bytes, "3C 2A 00 ...", for readable failure messages.
 std::string Hex(const Bytes& bytes);
 
-}  // namespace Halvo::Simulator::Testing
+}  // namespace Halvo::Testing

@@ -12,7 +12,7 @@
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 
-namespace TransportTesting {
+namespace Halvo::Testing {
 
 namespace {
 
@@ -24,9 +24,8 @@ int MsLeft(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-Halvo::Platform::SettingsFile ProgramSettings() {
-  return Halvo::Platform::SettingsFile(
-      Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile());
+Platform::SettingsFile ProgramSettings() {
+  return Platform::SettingsFile(Platform::ProgramPaths::ForRunningProgram().SettingsFile());
 }
 
 }  // namespace
@@ -191,4 +190,4 @@ void ForgetPort(int number) {
   ProgramSettings().DeleteKey("Port Names", "COM" + std::to_string(number));
 }
 
-}  // namespace TransportTesting
+}  // namespace Halvo::Testing

@@ -8,7 +8,7 @@
 
 #include "platform/UniqueFd.h"
 
-namespace TransportTesting {
+namespace Halvo::Testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -43,7 +43,7 @@ class PtyPeer {
   // A header of headerSize bytes, then as many more as restOf reads from it.
   Bytes ReadFramed(std::size_t headerSize, std::size_t (*restOf)(const Bytes&), int timeoutMs);
 
-  Halvo::Platform::UniqueFd m_master;
+  Platform::UniqueFd m_master;
   std::string m_path;
   std::thread m_script;
 };
@@ -58,4 +58,4 @@ Bytes ITalkData(const Bytes& package);
 void NamePort(int number, const std::string& path);
 void ForgetPort(int number);
 
-}  // namespace TransportTesting
+}  // namespace Halvo::Testing

@@ -21,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "testing/CliRun.h"
 #include "core/events/Events.h"
 #include "core/managers/AppManager.h"
 #include "core/managers/DeviceManager.h"
@@ -29,10 +28,11 @@
 #include "export/KmlWriter.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
-#include "testing/SimProcess.h"
 #include "storage/OutdoorLog.h"
+#include "testing/CliRun.h"
+#include "testing/ReceiverQueue.h"
+#include "testing/SimProcess.h"
 #include "toolkit/FunctorMgr.h"
-#include "toolkit/ReceiverQueue.h"
 
 namespace {
 

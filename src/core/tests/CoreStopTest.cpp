@@ -11,9 +11,9 @@
 #include "core/managers/LogManager.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
+#include "testing/ReceiverQueue.h"
 #include "testing/SimProcess.h"
 #include "toolkit/FunctorMgr.h"
-#include "toolkit/ReceiverQueue.h"
 
 namespace {
 

@@ -32,13 +32,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
   if (out < 0) {
     return;
   }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    ::execv(call.Program(), call.Argv());
-    ::_exit(127);
-  }
+  pid_ = call.Start(-1, out, out);
   ::close(out);
 }
 

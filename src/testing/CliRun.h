@@ -36,18 +36,9 @@ class CliRun {
         ::pipe2(errPipe, O_CLOEXEC) != 0) {
       return;
     }
-    const std::string where = folder.string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int nothing = ::open("/dev/null", O_RDONLY);
-      ::dup2(nothing, STDIN_FILENO);
-      ::dup2(outPipe[1], STDOUT_FILENO);
-      ::dup2(errPipe[1], STDERR_FILENO);
-      if (::chdir(where.c_str()) == 0) {
-        ::execv(call.Program(), call.Argv());
-      }
-      ::_exit(127);
-    }
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    pid_ = call.Start(nothing, outPipe[1], errPipe[1], folder.c_str());
+    ::close(nothing);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     out_ = outPipe[0];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +25,26 @@ class ProgramCall {
 
   const char* Program() const { return argv_.front(); }
   char* const* Argv() const { return argv_.data(); }
+
+  // Runs the program in a child process with the descriptors given as its standard input,
+  // output and error (-1 leaves one as this process has it), in `folder` when one is given.
+  // The child's id, or -1.
+  pid_t Start(int in, int out, int err, const char* folder = nullptr) const {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int wanted[] = {in, out, err};
+      for (int target = 0; target < 3; ++target) {
+        if (wanted[target] >= 0) {
+          ::dup2(wanted[target], target);
+        }
+      }
+      if (folder == nullptr || ::chdir(folder) == 0) {
+        ::execv(Program(), Argv());
+      }
+      ::_exit(127);
+    }
+    return pid;
+  }
 
  private:
   std::vector<std::string> words_;

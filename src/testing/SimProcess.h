@@ -26,13 +26,7 @@ class SimProcess {
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) {
       return;
     }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::dup2(in[0], STDIN_FILENO);
-      ::execv(call.Program(), call.Argv());
-      ::_exit(127);
-    }
+    pid_ = call.Start(in[0], out[1], -1);
     ::close(out[1]);
     ::close(in[0]);
     stdout_ = out[0];

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PseudoTerminal.h"
 #include "testing/ProgramCall.h"
 
 namespace Halvo::Testing {
@@ -95,11 +96,12 @@ class CliRun {
 
  private:
   static bool OpenTerminal(int ends[2]) {
-    ends[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (ends[0] < 0 || ::grantpt(ends[0]) != 0 || ::unlockpt(ends[0]) != 0) {
+    std::string path;
+    ends[0] = Platform::OpenPseudoTerminal(path).release();
+    if (ends[0] < 0) {
       return false;
     }
-    ends[1] = ::open(::ptsname(ends[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ends[1] = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     return ends[1] >= 0;
   }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "platform/ProgramPaths.h"
+#include "platform/PseudoTerminal.h"
 #include "platform/SettingsFile.h"
 
 namespace Halvo::Testing {
@@ -31,13 +32,9 @@ Platform::SettingsFile ProgramSettings() {
 }  // namespace
 
 PtyPeer::PtyPeer() {
-  m_master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!m_master.valid() || ::grantpt(m_master.get()) != 0 || ::unlockpt(m_master.get()) != 0) {
+  m_master = Platform::OpenPseudoTerminal(m_path);
+  if (!m_master.valid()) {
     return;
-  }
-  char name[128];
-  if (::ptsname_r(m_master.get(), name, sizeof name) == 0) {
-    m_path = name;
   }
   // Raw on the far side too, so that what a script writes arrives unchanged.
   termios raw{};

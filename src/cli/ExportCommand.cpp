@@ -9,10 +9,10 @@
 #include "cli/ExportDesktop.h"
 #include "cli/LogLibrary.h"
 #include "cli/ProgressView.h"
-#include "cli/RegionalFormat.h"
 #include "core/events/Events.h"
 #include "export/GoogleManager.h"
 #include "export/GpxWriter.h"
+#include "export/SystemDateTime.h"
 #include "storage/OutdoorLog.h"
 #include "toolkit/Events.h"
 
@@ -95,7 +95,7 @@ std::string Written(const fs::path& file, const fs::path& folder) {
 class GpxExporter {
  public:
   GpxExporter(const Invocation& invocation, ProgressView& view)
-      : outFolder_(invocation.outFolder), format_(SystemShortDateTime()), view_(view) {}
+      : outFolder_(invocation.outFolder), format_(Outdoor::SystemDateTimeFormat()), view_(view) {}
 
   Outcome Export(const fs::path& container) {
     OutdoorLog log(container.string());

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "cli/RegionalFormat.h"
+#include "export/SystemDateTime.h"
 #include "platform/earth/Launch.h"
 #include "platform/earth/LinuxEarthHost.h"
 
@@ -46,7 +46,7 @@ GoogleManager::Setup ExportSetup(bool open, const std::filesystem::path& setting
     setup.defaultHandler = std::make_unique<ViewerLeftClosed>();
   }
   setup.settingsFile = settingsFile;
-  setup.dateTime = SystemShortDateTime();
+  setup.dateTime = Outdoor::SystemDateTimeFormat();
   return setup;
 }
 

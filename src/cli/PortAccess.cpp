@@ -1,9 +1,5 @@
 #include "cli/PortAccess.h"
 
-#include <grp.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -11,7 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ComName.h"
 #include "platform/serial/PosixCommPort.h"
+#include "platform/serial/SerialAccess.h"
 
 namespace Halvo::Cli {
 using Communication::PortNames;
@@ -37,42 +35,15 @@ PortState StateOf(int errnoValue) {
   }
 }
 
-// The group that owns a device node, by name where it has one.
-std::string OwningGroup(const std::string& path) {
-  struct stat node {};
-  if (::stat(path.c_str(), &node) != 0) {
-    return "dialout";
-  }
-  std::vector<char> buffer(16384);
-  group entry{};
-  group* found = nullptr;
-  if (::getgrgid_r(node.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr) {
-    return found->gr_name;
-  }
-  return std::to_string(node.st_gid);
-}
-
-// The number of "COMn" in any case; 0 when the text is not of that form.
-int ComNumber(const std::string& text) {
-  if (text.size() < 4 || ::strncasecmp(text.c_str(), "COM", 3) != 0) {
-    return 0;
-  }
-  int number = 0;
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data() + 3, end, number);
-  return result.ec == std::errc() && result.ptr == end && number > 0 ? number : 0;
-}
-
 std::string Named(int number, const std::string& path) {
-  return "COM" + std::to_string(number) + " (" + path + ")";
+  return Platform::ComNameOf(number) + " (" + path + ")";
 }
 
 }  // namespace
 
 PortCheck CheckPort(int number, const PortNames& names) {
   Communication::PosixCommPort port(names);
-  const std::string name = "COM" + std::to_string(number);
+  const std::string name = Platform::ComNameOf(number);
   if (port.probe(name.c_str())) {
     return {};
   }
@@ -105,11 +76,8 @@ std::string PortProblem(const PortCheck& check, int number, const std::string& p
       return "";
     case PortState::kBusy:
       return port + " is busy: another program holds it";
-    case PortState::kDenied: {
-      const std::string group = OwningGroup(path);
-      return "you may not open " + port + ": join the group \"" + group + "\" (sudo usermod -aG " +
-             group + " $USER) and log in again";
-    }
+    case PortState::kDenied:
+      return Communication::PermissionHint(port, Communication::OwningGroup(path));
     case PortState::kMissing:
       return "no such port: " + port;
     case PortState::kNotSerial:
@@ -122,7 +90,7 @@ std::string PortProblem(const PortCheck& check, int number, const std::string& p
 
 Outcome ChoosePort(const std::string& text, const PortNames& names, ChosenPort& chosen) {
   const bool isPath = text.find('/') != std::string::npos;
-  chosen.number = isPath ? names.NumberOf(text) : ComNumber(text);
+  chosen.number = isPath ? names.NumberOf(text) : Platform::ComNumberOf(text);
   if (!isPath && chosen.number == 0) {
     return Outcome::Fail(ExitStatus::kUsage,
                          "--port wants COMn or a device path, not \"" + text + "\"");
@@ -138,7 +106,7 @@ Outcome ChoosePort(const std::string& text, const PortNames& names, ChosenPort& 
   }
   chosen.path = names.PathOf(chosen.number);
   if (chosen.path.empty()) {
-    return Outcome::Fail(ExitStatus::kNoUnit, "COM" + std::to_string(chosen.number) +
+    return Outcome::Fail(ExitStatus::kNoUnit, Platform::ComNameOf(chosen.number) +
                                                   " names no device node on this computer");
   }
   const std::string problem =

@@ -1,10 +1,6 @@
 #include "export/KmlWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -12,6 +8,7 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/ReplacingFile.h"
 #include "storage/DateTime.h"
 
 namespace Halvo::Outdoor {
@@ -85,25 +82,6 @@ std::string XmlText(const std::string& text) {
   return out;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::string Reason(const std::filesystem::path& path, int error) {
-  return path.string() + ": " + std::strerror(error);
-}
-
 }  // namespace
 
 RegionalDateTime RegionalDateTime::CurrentLocale() {
@@ -157,30 +135,7 @@ std::filesystem::path KmlPathFor(const std::filesystem::path& containerFile) {
 
 bool WriteFileReplacing(const std::filesystem::path& path, const std::string& text,
                         std::string* error) {
-  // One writer per process (the window thread); a leftover of a crashed run is reused.
-  const std::filesystem::path temporary = path.string() + ".tmp" + std::to_string(::getpid());
-  // Mode 0666 so that the user's umask decides, as for any file the user creates.
-  const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *error = Reason(path, errno);
-    return false;
-  }
-  bool ok = WriteAll(fd, text);
-  int failure = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    failure = errno;
-  }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    failure = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    *error = Reason(path, failure);
-  }
-  return ok;
+  return Platform::ReplaceFileContent(path, text, std::nullopt, error);
 }
 
 }  // namespace Halvo::Outdoor

@@ -12,38 +12,16 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <utility>
 
 #include "platform/ProgramPaths.h"
+#include "platform/ReplacingFile.h"
+#include "platform/UniqueFd.h"
 #include "toolkit/Diagnostics.h"
 
 namespace Halvo::Platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Owns a file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    Reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  ~Fd() { Reset(); }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-    fd_ = fd;
-  }
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 bool ReadAll(int fd, std::string& text) {
   text.clear();
@@ -63,21 +41,6 @@ bool ReadAll(int fd, std::string& text) {
   }
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void Configure(CSimpleIniA& ini) {
   ini.SetUnicode(false);
   ini.SetMultiKey(false);
@@ -85,8 +48,8 @@ void Configure(CSimpleIniA& ini) {
 }
 
 bool LoadText(const fs::path& path, std::string& text) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid() || !ReadAll(fd.Get(), text)) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid() || !ReadAll(fd.get(), text)) {
     return false;
   }
   // The parser takes a zero byte for the end of the text; a file that a crash left with a
@@ -98,42 +61,25 @@ bool LoadText(const fs::path& path, std::string& text) {
 
 // Writers lock the folder that holds the file, not the file itself: the file is replaced
 // by every write, so a lock on it would be on a stale inode for whoever waited for it.
-Fd LockFolderOf(const fs::path& path) {
+UniqueFd LockFolderOf(const fs::path& path) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.Valid()) {
-    return Fd();
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) {
+    return UniqueFd();
   }
-  while (::flock(fd.Get(), LOCK_EX) != 0) {
+  while (::flock(fd.get(), LOCK_EX) != 0) {
     if (errno != EINTR) {
-      return Fd();
+      return UniqueFd();
     }
   }
   return fd;
 }
 
-// Writes `text` to a temporary file beside `path` and renames it over `path`.
-bool ReplaceFile(const fs::path& path, const std::string& text) {
-  std::string pattern = path.string() + ".XXXXXX";
-  Fd tmp(::mkstemp(pattern.data()));
-  if (!tmp.Valid()) {
-    return false;
-  }
-  const bool written =
-      WriteAll(tmp.Get(), text) && ::fchmod(tmp.Get(), 0644) == 0 && ::fsync(tmp.Get()) == 0;
-  tmp.Reset();
-  if (!written || ::rename(pattern.c_str(), path.c_str()) != 0) {
-    ::unlink(pattern.c_str());
-    return false;
-  }
-  return true;
-}
-
 // Read-modify-write of the whole file under its lock.
 template <class Change>
 bool Modify(const fs::path& path, Change change) {
-  Fd lock = LockFolderOf(path);
-  if (!lock.Valid()) {
+  UniqueFd lock = LockFolderOf(path);
+  if (!lock.valid()) {
     return false;
   }
   std::string text;
@@ -151,7 +97,7 @@ bool Modify(const fs::path& path, Change change) {
   if (ini.Save(out) < 0) {
     return false;
   }
-  return VERIFY(ReplaceFile(path, out));
+  return VERIFY(ReplaceFileContent(path, out, 0644));
 }
 
 bool ParseInteger(const std::string& text, int& value) {

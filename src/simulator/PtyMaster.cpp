@@ -20,21 +20,20 @@ std::string Reason(const char* step) {
 }
 
 bool MakeRaw(const std::string& path, std::string& error) {
-  const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-  if (slave < 0) {
+  const Platform::UniqueFd slave(::open(path.c_str(), O_RDWR | O_NOCTTY));
+  if (!slave.valid()) {
     error = Reason("open of the pseudo-terminal's other end");
     return false;
   }
   termios tio{};
-  bool ok = ::tcgetattr(slave, &tio) == 0;
+  bool ok = ::tcgetattr(slave.get(), &tio) == 0;
   if (ok) {
     ::cfmakeraw(&tio);
-    ok = ::tcsetattr(slave, TCSANOW, &tio) == 0;
+    ok = ::tcsetattr(slave.get(), TCSANOW, &tio) == 0;
   }
   if (!ok) {
     error = Reason("raw mode");
   }
-  ::close(slave);
   return ok;
 }
 
@@ -65,33 +64,16 @@ std::unique_ptr<PtyMaster> PtyMaster::Open(std::string& error) {
   return master;
 }
 
-PtyMaster::~PtyMaster() {
-  Close();
-}
-
-void PtyMaster::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
-
 WakeUp::WakeUp() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-
-WakeUp::~WakeUp() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-  }
-}
 
 void WakeUp::Signal() {
   const std::uint64_t one = 1;
   // A full counter already wakes every poll, so a failed write loses nothing.
-  [[maybe_unused]] const ssize_t written = ::write(fd_, &one, sizeof one);
+  [[maybe_unused]] const ssize_t written = ::write(fd_.get(), &one, sizeof one);
 }
 
 bool WakeUp::Signalled() const {
-  pollfd p{fd_, POLLIN, 0};
+  pollfd p{fd_.get(), POLLIN, 0};
   return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 

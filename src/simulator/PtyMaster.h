@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/UniqueFd.h"
+
 namespace Halvo::Simulator {
 
 // The unit's end of a pseudo-terminal. The other end (DevicePath) is what the host opens as
@@ -12,19 +14,16 @@ class PtyMaster {
  public:
   // Opens a new pseudo-terminal; null with the reason in `error` when that fails.
   static std::unique_ptr<PtyMaster> Open(std::string& error);
-  ~PtyMaster();
-  PtyMaster(const PtyMaster&) = delete;
-  PtyMaster& operator=(const PtyMaster&) = delete;
 
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.get(); }
   const std::string& DevicePath() const { return path_; }
-  bool IsOpen() const { return fd_ >= 0; }
-  void Close();
+  bool IsOpen() const { return fd_.valid(); }
+  void Close() { fd_.reset(); }
 
  private:
   PtyMaster(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
-  int fd_;
+  Platform::UniqueFd fd_;
   std::string path_;
 };
 
@@ -32,17 +31,14 @@ class PtyMaster {
 class WakeUp {
  public:
   WakeUp();
-  ~WakeUp();
-  WakeUp(const WakeUp&) = delete;
-  WakeUp& operator=(const WakeUp&) = delete;
 
-  bool Valid() const { return fd_ >= 0; }
-  int Fd() const { return fd_; }
+  bool Valid() const { return fd_.valid(); }
+  int Fd() const { return fd_.get(); }
   void Signal();
   bool Signalled() const;
 
  private:
-  int fd_;
+  Platform::UniqueFd fd_;
 };
 
 }  // namespace Halvo::Simulator

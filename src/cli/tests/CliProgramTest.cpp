@@ -21,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "cli/tests/CliRun.h"
 #include "core/events/Events.h"
 #include "core/managers/AppManager.h"
 #include "core/managers/CoreStart.h"
@@ -30,10 +29,11 @@
 #include "export/KmlWriter.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
-#include "simulator/testing/SimProcess.h"
 #include "storage/OutdoorLog.h"
+#include "testing/CliRun.h"
+#include "testing/ReceiverQueue.h"
+#include "testing/SimProcess.h"
 #include "toolkit/FunctorMgr.h"
-#include "toolkit/testing/ReceiverQueue.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "cli/tests/CliRun.h"
+#include "testing/CliRun.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
-#include "simulator/testing/SimProcess.h"
+#include "testing/SimProcess.h"
 
 namespace {
 

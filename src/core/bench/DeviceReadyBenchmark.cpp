@@ -16,8 +16,8 @@
 #include "platform/SettingsFile.h"
 #include "simulator/Scenario.h"
 #include "simulator/UnitServer.h"
+#include "testing/ReceiverQueue.h"
 #include "toolkit/FunctorMgr.h"
-#include "toolkit/testing/ReceiverQueue.h"
 
 namespace {
 

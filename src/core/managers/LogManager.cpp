@@ -1,13 +1,11 @@
 #include "core/managers/LogManager.h"
 
-#include <QDate>
-#include <QLocale>
-#include <QTime>
 #include <cstdio>
 #include <system_error>
 
 #include "device/library/r7.h"
 #include "platform/ProgramPaths.h"
+#include "platform/RegionalTime.h"
 #include "storage/DateTime.h"
 #include "storage/SaveTarget.h"
 #include "toolkit/Diagnostics.h"
@@ -100,15 +98,8 @@ std::string LogManager::FileStem(const time_type& start) {
 }
 
 std::string LogManager::DisplayName(const time_type& start) {
-  const QLocale locale = QLocale::system();
-  // The long time format may name a time zone; the unit's times carry none.
-  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  timeFormat.remove(QLatin1Char('t'));
-  const QDate date(start.year, start.month, start.day);
-  const QTime time(start.hour, start.minute, start.second);
-  return (locale.toString(date, QLocale::ShortFormat) + " " + locale.toString(time, timeFormat))
-      .trimmed()
-      .toStdString();
+  return Platform::RegionalDateLongTime(start.year, start.month, start.day, start.hour,
+                                        start.minute, start.second);
 }
 
 LogMapType LogManager::Logs() const {

@@ -17,8 +17,8 @@
 #include "core/managers/LogManager.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
+#include "testing/ReceiverQueue.h"
 #include "toolkit/FunctorMgr.h"
-#include "toolkit/testing/ReceiverQueue.h"
 
 namespace Halvo::Testing {
 

@@ -15,7 +15,7 @@
 #include "core/testing/FlowHarness.h"
 #include "core/testing/UnitLink.h"
 #include "simulator/Scenario.h"
-#include "simulator/testing/SimProcess.h"
+#include "testing/SimProcess.h"
 #include "storage/OutdoorLog.h"
 
 namespace {

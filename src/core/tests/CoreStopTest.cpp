@@ -12,9 +12,9 @@
 #include "core/managers/LogManager.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
-#include "simulator/testing/SimProcess.h"
+#include "testing/ReceiverQueue.h"
+#include "testing/SimProcess.h"
 #include "toolkit/FunctorMgr.h"
-#include "toolkit/testing/ReceiverQueue.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "core/events/StringTable.h"
 #include "core/testing/FlowHarness.h"
-#include "platform/serial/UniqueFd.h"
+#include "platform/UniqueFd.h"
 #include "simulator/Scenario.h"
-#include "simulator/testing/SimProcess.h"
+#include "testing/SimProcess.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ class LockedPort {
   const std::string& Path() const { return path_; }
 
  private:
-  Halvo::Communication::UniqueFd master_;
+  Halvo::Platform::UniqueFd master_;
   std::string path_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ComName.h"
 #include "toolkit/Diagnostics.h"
 
 namespace Halvo::Communication {
@@ -82,18 +83,8 @@ void CommPortAbs::publish(const CommPort::EventSet& events) {
 }
 
 int CommPortAbs::portNumberOf(const char* portName) {
-  const char* com = portName ? std::strstr(portName, "COM") : nullptr;
-  if (com == nullptr) {
-    return 0;
-  }
-  long long number = 0;
-  for (const char* p = com + 3; *p >= '0' && *p <= '9'; ++p) {
-    number = number * 10 + (*p - '0');
-    if (number > 0x7FFFFFFF) {
-      return 0;
-    }
-  }
-  return static_cast<int>(number);
+  const auto name = portName ? Platform::ParseComName(portName) : std::nullopt;
+  return name ? name->number : 0;
 }
 
 }  // namespace Halvo::Communication

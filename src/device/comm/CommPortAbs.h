@@ -61,7 +61,8 @@ class CommPortAbs : public IChannel {
   void attach(CommPort::Observer* observer);
   void detach(CommPort::Observer* observer);
 
-  // The COM number in a device name: the decimal number after "COM", 0 when there is none.
+  // The COM number a device name starts with ("COM<n>" or "\\.\COM<n>", whatever follows),
+  // 0 when there is none.
   static int portNumberOf(const char* portName);
 
  protected:

@@ -4,26 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
-namespace {
-
-bool WriteAll(int fd, std::string_view text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
+#include "platform/ReplacingFile.h"
 
 bool AppendToRegularFile(const std::filesystem::path& file, std::string_view text, bool create) {
   // O_NONBLOCK only keeps the open from waiting; a regular file's writes ignore it.
@@ -35,6 +16,6 @@ bool AppendToRegularFile(const std::filesystem::path& file, std::string_view tex
   }
   struct stat info {};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  const bool written = regular && WriteAll(fd, text);
+  const bool written = regular && Halvo::Platform::WriteAll(fd, text);
   return ::close(fd) == 0 && written;
 }

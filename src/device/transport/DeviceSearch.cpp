@@ -6,6 +6,7 @@
 
 #include "device/transport/PortSettings.h"
 #include "device/transport/SerialPort.h"
+#include "platform/ComName.h"
 
 namespace {
 
@@ -22,8 +23,11 @@ bool Answers(TSerialPort& port, int number) {
 }  // namespace
 
 int PortNumberOfEntry(const std::string& entry) {
-  const std::size_t start = entry.rfind("COM", 0) == 0 ? 3 : 0;
-  const char* first = entry.data() + start;
+  if (const auto name = Halvo::Platform::ParseComName(entry)) {
+    return name->number;
+  }
+  // The list in its numbers-only form.
+  const char* first = entry.data();
   int number = -1;
   const auto [end, error] = std::from_chars(first, entry.data() + entry.size(), number);
   return error == std::errc() && end != first && number > 0 ? number : -1;

@@ -27,7 +27,7 @@
 #include "gui/tests/GuiTesting.h"
 #include "platform/earth/LinuxEarthHost.h"
 #include "platform/earth/testing/FakeTree.h"
-#include "toolkit/testing/ReceiverQueue.h"
+#include "testing/ReceiverQueue.h"
 
 namespace Halvo::Outdoor {
 namespace {

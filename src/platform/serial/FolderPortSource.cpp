@@ -25,7 +25,7 @@ constexpr std::uint32_t kWatchedEvents =
 }  // namespace
 
 std::unique_ptr<FolderPortSource> FolderPortSource::Open(std::vector<fs::path> folders) {
-  UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  Platform::UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!inotify.valid()) {
     DebugTrace() << "inotify_init1 failed: " << std::strerror(errno) << "\n";
     return nullptr;
@@ -39,7 +39,7 @@ std::unique_ptr<FolderPortSource> FolderPortSource::Open(std::vector<fs::path> f
   return source;
 }
 
-FolderPortSource::FolderPortSource(UniqueFd inotify, std::vector<fs::path> folders)
+FolderPortSource::FolderPortSource(Platform::UniqueFd inotify, std::vector<fs::path> folders)
     : inotify_(std::move(inotify)), folders_(std::move(folders)) {}
 
 std::vector<fs::path> FolderPortSource::Watched() const {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "platform/serial/PortEventSource.h"
-#include "platform/serial/UniqueFd.h"
 
 namespace Halvo::Communication {
 
@@ -30,7 +30,7 @@ class FolderPortSource final : public PortEventSource {
   std::vector<std::filesystem::path> Watched() const;
 
  private:
-  FolderPortSource(UniqueFd inotify, std::vector<std::filesystem::path> folders);
+  FolderPortSource(Platform::UniqueFd inotify, std::vector<std::filesystem::path> folders);
   struct Watch {
     std::filesystem::path folder;
     bool wanted;  // one of the folders asked for, not a parent waiting for one
@@ -42,7 +42,7 @@ class FolderPortSource final : public PortEventSource {
   bool Watching(const std::filesystem::path& folder) const;
   bool Add(const std::filesystem::path& folder, bool wanted);
 
-  UniqueFd inotify_;
+  Platform::UniqueFd inotify_;
   std::vector<std::filesystem::path> folders_;
   std::map<int, Watch> watches_;  // by watch descriptor
 };

@@ -10,8 +10,8 @@
 #include <set>
 #include <system_error>
 
+#include "platform/UniqueFd.h"
 #include "platform/serial/PosixCommPort.h"
-#include "platform/serial/UniqueFd.h"
 #include "toolkit/Diagnostics.h"
 
 namespace Halvo::Communication {
@@ -50,7 +50,8 @@ std::string NameOf(const std::string& description, const std::string& location, 
 }
 
 bool Openable(const std::string& path) {
-  return UniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)).valid();
+  return Platform::UniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
+      .valid();
 }
 
 bool Exists(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "platform/ComName.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 
@@ -26,15 +27,6 @@ int WholeNumber(std::string_view text) {
   int value = -1;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? value : -1;
-}
-
-// "COM<n>" with n >= 1; 0 otherwise.
-int NumberOfKey(std::string_view key) {
-  if (key.substr(0, 3) != "COM") {
-    return 0;
-  }
-  const int number = WholeNumber(key.substr(3));
-  return number > 0 ? number : 0;
 }
 
 // The same node, whichever links lead to it.
@@ -63,7 +55,7 @@ std::vector<PortNames::Entry> PortNames::Entries() const {
   const Platform::SettingsFile settings(m_settingsFile);
   std::vector<Entry> entries;
   for (const std::string& key : settings.ReadKeys(kSection)) {
-    const int number = NumberOfKey(key);
+    const int number = Platform::ComNumberOf(key);
     std::string path = settings.ReadString(kSection, key, "");
     if (number > 0 && !path.empty()) {
       entries.push_back(Entry{number, std::move(path)});
@@ -76,8 +68,8 @@ std::string PortNames::PathOf(int number) const {
   if (number <= 0) {
     return {};
   }
-  const std::string path = Platform::SettingsFile(m_settingsFile)
-                               .ReadString(kSection, "COM" + std::to_string(number), "");
+  const std::string path =
+      Platform::SettingsFile(m_settingsFile).ReadString(kSection, Platform::ComNameOf(number), "");
   return path.empty() ? BlockPathOf(number) : path;
 }
 
@@ -107,11 +99,7 @@ std::string PortNames::Resolve(std::string_view portName) const {
   if (!portName.empty() && portName.front() == '/') {
     return std::string(portName);
   }
-  const std::size_t com = portName.find("COM");
-  if (com == std::string_view::npos) {
-    return {};
-  }
-  return PathOf(NumberOfKey(portName.substr(com)));
+  return PathOf(Platform::ComNumberOf(portName));
 }
 
 std::string PortNames::BlockPathOf(int number) {

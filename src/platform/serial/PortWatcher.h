@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "platform/serial/PortEventSource.h"
 #include "platform/serial/PortNames.h"
-#include "platform/serial/UniqueFd.h"
 
 namespace Halvo::Communication {
 
@@ -75,7 +75,7 @@ class PortWatcher {
   Handler handler_;
   RemovalHandler removed_;
   std::vector<std::unique_ptr<PortEventSource>> sources_;
-  UniqueFd wake_;  // an eventfd: written to stop the thread
+  Platform::UniqueFd wake_;  // an eventfd: written to stop the thread
   // Watcher thread only, by the node's canonical path.
   std::map<std::string, Pending> pending_;
   std::map<std::string, std::set<std::string>> reported_;  // the names each appeared under

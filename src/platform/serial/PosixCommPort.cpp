@@ -130,7 +130,7 @@ PosixCommPort::Opened PosixCommPort::openByName(const char* portName, bool exclu
                                                 std::string& path) {
   const std::string name = portName ? portName : "";
   path = m_names.Resolve(name);
-  Opened opened = path.empty() ? Opened{UniqueFd(), ENOENT} : openDevice(path, exclusive);
+  Opened opened = path.empty() ? Opened{Platform::UniqueFd(), ENOENT} : openDevice(path, exclusive);
   if (!opened.fd.valid()) {
     onOpenFailed(path.empty() ? name : path, opened.errnoValue);
   }

@@ -12,9 +12,9 @@ struct termios;
 
 #include "device/comm/CommPortAbs.h"
 #include "device/comm/ReadQueue.h"
+#include "platform/UniqueFd.h"
 #include "platform/serial/PortNames.h"
 #include "platform/serial/PosixCommThreads.h"
-#include "platform/serial/UniqueFd.h"
 
 namespace Halvo::Communication {
 
@@ -52,7 +52,7 @@ class PosixCommPort : public CommPortAbs, private CommEventsIf, private ErrorObs
 
  private:
   struct Opened {
-    UniqueFd fd;
+    Platform::UniqueFd fd;
     int errnoValue = 0;
   };
   // Opens a serial node non-blocking with an exclusive lock; exclusive also sets TIOCEXCL.
@@ -85,7 +85,7 @@ class PosixCommPort : public CommPortAbs, private CommEventsIf, private ErrorObs
   ReadQueue m_queue;
   std::mutex m_writeLock;
   std::mutex m_readLock;
-  UniqueFd m_fd;
+  Platform::UniqueFd m_fd;
   std::atomic<int> m_activeFd{-1};  // the descriptor the I/O threads and line calls use
   std::unique_ptr<EventThread> m_pEventThread;
   std::unique_ptr<ReaderThread> m_pReaderThread;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "platform/serial/UniqueFd.h"
+#include "platform/UniqueFd.h"
 #include "toolkit/Os.h"
 
 namespace Halvo::Communication {
@@ -55,7 +55,7 @@ class ReaderThread : public Os::TThreadAbs {
   int m_fd;
   CommEventsIf& m_events;
   ErrorObserverIf& m_errors;
-  UniqueFd m_wake;
+  Platform::UniqueFd m_wake;
   unsigned char m_buffer[kBufferSize];
 };
 

@@ -8,11 +8,12 @@
 #include <chrono>
 
 #include "../tests/HandBuilt.h"
-#include "../tests/PtyClient.h"
 #include "simulator/SyntheticLog.h"
 #include "simulator/UnitServer.h"
+#include "testing/PtyClient.h"
 
 namespace Halvo::Simulator::Testing {
+using ::Halvo::Testing::PtyClient;
 namespace {
 
 constexpr int kBaud = 115200;

@@ -13,12 +13,15 @@
 #include <thread>
 
 #include "HandBuilt.h"
-#include "PtyClient.h"
 #include "simulator/Scenario.h"
+#include "testing/ProgramCall.h"
+#include "testing/PtyClient.h"
 
 extern char** environ;
 
 namespace Halvo::Simulator::Testing {
+using ::Halvo::Testing::Hex;
+using ::Halvo::Testing::PtyClient;
 namespace {
 
 using namespace std::chrono_literals;
@@ -38,14 +41,8 @@ class Program {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> argv = {R7SIM_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) {
-      pointers.push_back(a.data());
-    }
-    pointers.push_back(nullptr);
-    if (posix_spawn(&pid_, R7SIM_PROGRAM, &actions, nullptr, pointers.data(), environ) != 0) {
+    const ::Halvo::Testing::ProgramCall call(R7SIM_PROGRAM, args);
+    if (posix_spawn(&pid_, call.Program(), &actions, nullptr, call.Argv(), environ) != 0) {
       pid_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);

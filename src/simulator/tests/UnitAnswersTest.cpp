@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "HandBuilt.h"
-#include "PtyClient.h"
 #include "TestUnit.h"
 #include "simulator/RequestAssembler.h"
 #include "simulator/SimulatedUnit.h"
+#include "testing/PtyClient.h"
 
 namespace Halvo::Simulator::Testing {
+using ::Halvo::Testing::Hex;
+using ::Halvo::Testing::PtyClient;
 namespace {
 
 class UnitAnswers : public ::testing::Test {

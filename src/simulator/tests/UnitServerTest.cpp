@@ -5,11 +5,13 @@
 #include <thread>
 
 #include "HandBuilt.h"
-#include "PtyClient.h"
 #include "TestUnit.h"
 #include "simulator/UnitServer.h"
+#include "testing/PtyClient.h"
 
 namespace Halvo::Simulator::Testing {
+using ::Halvo::Testing::Hex;
+using ::Halvo::Testing::PtyClient;
 namespace {
 
 using namespace std::chrono_literals;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/testing/FlowHarness.h"
-#include "system/testing/StampedWindow.h"
+#include "testing/StampedWindow.h"
 
 namespace Halvo::Testing {
 

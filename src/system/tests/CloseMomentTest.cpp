@@ -23,9 +23,9 @@
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 #include "simulator/Scenario.h"
-#include "simulator/testing/SimProcess.h"
+#include "testing/SimProcess.h"
 #include "storage/OutdoorLog.h"
-#include "system/testing/ChildProcess.h"
+#include "testing/ChildProcess.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "core/testing/FlowHarness.h"
 #include "storage/OutdoorLog.h"
-#include "system/testing/ChildProcess.h"
+#include "testing/ChildProcess.h"
 #include "system/testing/LogVersion.h"
 
 namespace {

@@ -26,11 +26,11 @@
 #include "core/testing/FlowHarness.h"
 #include "simulator/Scenario.h"
 #include "storage/OutdoorLog.h"
-#include "system/testing/ChildProcess.h"
+#include "testing/ChildProcess.h"
 #include "system/testing/LineFaults.h"
 #include "system/testing/LineStages.h"
 #include "system/testing/ServedUnit.h"
-#include "system/testing/StampedWindow.h"
+#include "testing/StampedWindow.h"
 
 namespace {
 

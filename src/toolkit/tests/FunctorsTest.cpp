@@ -12,7 +12,7 @@
 #include "toolkit/Diagnostics.h"
 #include "toolkit/FunctorMgr.h"
 #include "toolkit/Os.h"
-#include "toolkit/testing/ReceiverQueue.h"
+#include "toolkit/ReceiverQueue.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST_F(FunctorMgrTest, PostWithoutReceiverRunsAtOnceAndRecordsOneVerify) {
 }
 
 TEST_F(FunctorMgrTest, PostedCallsRunOnTheReceiverThreadInOrder) {
-  Halvo::Testing::ReceiverQueue window;
+  Halvo::SwToolkit::ReceiverQueue window;
   FunctorMgr::Instance().SetReceiver(&window, FunctorMgr::kMessage);
   Recorder recorder;
   FunctorThread<40> worker;
@@ -189,7 +189,7 @@ TEST_F(FunctorMgrTest, OwnedPostsAreDeletedOnceAfterRunningOrWhenRefused) {
   Recorder recorder;
   g_deleted = 0;
   {
-    Halvo::Testing::ReceiverQueue window;
+    Halvo::SwToolkit::ReceiverQueue window;
     FunctorMgr::Instance().SetReceiver(&window, FunctorMgr::kMessage);
     FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 1));
     FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 2));

@@ -9,16 +9,16 @@
 #include "device/transport/DeviceSearch.h"
 #include "device/transport/PortSettings.h"
 #include "device/transport/SerialPort.h"
-#include "device/transport/testing/PtyPeer.h"
 #include "platform/SettingsFile.h"
 #include "simulator/UnitServer.h"
+#include "testing/PtyPeer.h"
 
 namespace {
 
 using Halvo::Simulator::Scenario;
 using Halvo::Simulator::ServerOptions;
 using Halvo::Simulator::UnitServer;
-using TransportTesting::PtyPeer;
+using Halvo::Testing::PtyPeer;
 
 constexpr int kUnitPort = 250;
 constexpr int kSilentPorts[] = {241, 242, 243};
@@ -32,15 +32,15 @@ class Bench {
       std::fprintf(stderr, "simulated unit: %s\n", error.c_str());
       return;
     }
-    TransportTesting::NamePort(kUnitPort, m_unit.DevicePath());
+    Halvo::Testing::NamePort(kUnitPort, m_unit.DevicePath());
     for (std::size_t i = 0; i < std::size(kSilentPorts); ++i) {
-      TransportTesting::NamePort(kSilentPorts[i], m_silent[i].Path());
+      Halvo::Testing::NamePort(kSilentPorts[i], m_silent[i].Path());
     }
   }
   ~Bench() {
-    TransportTesting::ForgetPort(kUnitPort);
+    Halvo::Testing::ForgetPort(kUnitPort);
     for (int number : kSilentPorts) {
-      TransportTesting::ForgetPort(number);
+      Halvo::Testing::ForgetPort(number);
     }
   }
 

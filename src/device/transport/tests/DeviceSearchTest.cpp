@@ -12,17 +12,17 @@
 #include "device/transport/DeviceSearch.h"
 #include "device/transport/PortSettings.h"
 #include "device/transport/SerialPort.h"
-#include "device/transport/testing/PtyPeer.h"
 #include "device/transport/tests/LogCapture.h"
 #include "platform/SettingsFile.h"
 #include "simulator/UnitServer.h"
+#include "testing/PtyPeer.h"
 #include "toolkit/MessageBox.h"
 
 namespace {
 
 using Halvo::Simulator::Scenario;
 using Halvo::Simulator::UnitServer;
-using TransportTesting::PtyPeer;
+using Halvo::Testing::PtyPeer;
 
 // The unit sits above every silent port, so a full scan passes all of them first.
 constexpr int kUnitPort = 250;
@@ -35,10 +35,10 @@ class DeviceSearchTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(m_unit.Start(error)) << error;
     m_port.SetClock(&m_clock);  // the pauses of an attempt are counted, not slept
-    TransportTesting::NamePort(kUnitPort, m_unit.DevicePath());
+    Halvo::Testing::NamePort(kUnitPort, m_unit.DevicePath());
     for (std::size_t i = 0; i < std::size(kSilentPorts); ++i) {
       ASSERT_TRUE(m_silent[i].Valid());
-      TransportTesting::NamePort(kSilentPorts[i], m_silent[i].Path());
+      Halvo::Testing::NamePort(kSilentPorts[i], m_silent[i].Path());
     }
     ClearPortSettings();
   }
@@ -46,11 +46,11 @@ class DeviceSearchTest : public ::testing::Test {
   void TearDown() override {
     m_log.PrintIfFailed();
     m_port.ClosePort();
-    TransportTesting::ForgetPort(kUnitPort);
+    Halvo::Testing::ForgetPort(kUnitPort);
     for (int number : kSilentPorts) {
-      TransportTesting::ForgetPort(number);
+      Halvo::Testing::ForgetPort(number);
     }
-    TransportTesting::ForgetPort(kBluetoothPort);
+    Halvo::Testing::ForgetPort(kBluetoothPort);
     ClearPortSettings();
   }
 
@@ -188,8 +188,8 @@ TEST_F(DeviceSearchTest, BusyPortsAreTriedBluetoothPortsNever) {
       std::filesystem::temp_directory_path() / ("rfcomm-transport-" + std::to_string(::getpid()));
   std::filesystem::remove(link);
   std::filesystem::create_symlink(m_unit.DevicePath(), link);
-  TransportTesting::ForgetPort(kUnitPort);
-  TransportTesting::NamePort(kBluetoothPort, link.string());
+  Halvo::Testing::ForgetPort(kUnitPort);
+  Halvo::Testing::NamePort(kBluetoothPort, link.string());
 
   std::vector<std::string> entries;
   m_port.GetAvailablePorts(entries, false, false, false);

@@ -8,16 +8,16 @@
 #include <numeric>
 
 #include "device/transport/SerialPort.h"
-#include "device/transport/testing/PtyPeer.h"
 #include "device/transport/tests/LogCapture.h"
+#include "testing/PtyPeer.h"
 
 namespace {
 
-using TransportTesting::Bytes;
-using TransportTesting::CspPackage;
-using TransportTesting::ITalkData;
-using TransportTesting::ITalkPackage;
-using TransportTesting::PtyPeer;
+using Halvo::Testing::Bytes;
+using Halvo::Testing::CspPackage;
+using Halvo::Testing::ITalkData;
+using Halvo::Testing::ITalkPackage;
+using Halvo::Testing::PtyPeer;
 
 constexpr int kPortNumber = 211;
 constexpr int kPeerWaitMs = 3000;
@@ -37,7 +37,7 @@ class SerialLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_peer.Valid());
-    TransportTesting::NamePort(kPortNumber, m_peer.Path());
+    Halvo::Testing::NamePort(kPortNumber, m_peer.Path());
     m_port.SetPort(kPortNumber);
     m_port.CSP_SetResponseTimeout(1000);
     ASSERT_TRUE(m_port.OpenPort());
@@ -46,7 +46,7 @@ class SerialLineTest : public ::testing::Test {
     m_log.PrintIfFailed();
     m_port.ClosePort();
     m_peer.Join();
-    TransportTesting::ForgetPort(kPortNumber);
+    Halvo::Testing::ForgetPort(kPortNumber);
   }
 
   // The requests the script saw, for the test to compare after the exchange.
@@ -406,7 +406,7 @@ TEST_F(SerialLineTest, DiveExchangeChecksTheAnswer) {
     // A fresh line for every case: a pseudo-terminal refuses to be set to a parity it
     // already reports (it cannot do parity and says so once nothing else changes).
     PtyPeer unit;
-    TransportTesting::NamePort(kPortNumber, unit.Path());
+    Halvo::Testing::NamePort(kPortNumber, unit.Path());
     Bytes seen;
     unit.Serve([&](PtyPeer& line) {
       seen = line.Read(5, kPeerWaitMs);

@@ -6,9 +6,9 @@
 #include <numeric>
 
 #include "device/transport/SerialPort.h"
-#include "device/transport/testing/PtyPeer.h"
 #include "device/transport/tests/LogCapture.h"
 #include "simulator/UnitServer.h"
+#include "testing/PtyPeer.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using Halvo::Simulator::FaultKind;
 using Halvo::Simulator::Scenario;
 using Halvo::Simulator::SimulatedUnit;
 using Halvo::Simulator::UnitServer;
-using TransportTesting::Bytes;
+using Halvo::Testing::Bytes;
 
 constexpr int kPortNumber = 221;
 constexpr std::uint32_t kArea = 0x3000;
@@ -36,7 +36,7 @@ class SimulatedUnitTest : public ::testing::Test {
     ASSERT_TRUE(m_unit.Start(error)) << error;
     m_unit.WithUnit(
         [](SimulatedUnit& unit) { return unit.Memory().Write(kArea, Pattern(kAreaSize, 0x21)); });
-    TransportTesting::NamePort(kPortNumber, m_unit.DevicePath());
+    Halvo::Testing::NamePort(kPortNumber, m_unit.DevicePath());
     m_port.SetPort(kPortNumber);
     m_port.SetSettingsByDevice(2, 93);
     ASSERT_TRUE(m_port.OpenPort());
@@ -44,7 +44,7 @@ class SimulatedUnitTest : public ::testing::Test {
   void TearDown() override {
     m_log.PrintIfFailed();
     m_port.ClosePort();
-    TransportTesting::ForgetPort(kPortNumber);
+    Halvo::Testing::ForgetPort(kPortNumber);
   }
 
   Bytes UnitMemory(std::uint32_t address, std::size_t count) {

@@ -7,7 +7,7 @@
 
 #include "device/comm/CommPort.h"
 #include "platform/serial/PosixCommPort.h"
-#include "platform/serial/tests/PseudoTerminal.h"
+#include "testing/PseudoTerminal.h"
 
 namespace Halvo::Communication {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/SettingsFile.h"
-#include "platform/serial/tests/PseudoTerminal.h"
+#include "testing/PseudoTerminal.h"
 
 namespace Halvo::Communication {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/serial/SerialNode.h"
 #include "platform/serial/UdevPortSource.h"
-#include "platform/serial/tests/PseudoTerminal.h"
+#include "testing/PseudoTerminal.h"
 
 namespace Halvo::Communication {
 namespace {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <mutex>
 
+#include "testing/ReceiverQueue.h"
 #include "toolkit/Functors.h"
-#include "toolkit/testing/ReceiverQueue.h"
 
 namespace Halvo::Testing {
 

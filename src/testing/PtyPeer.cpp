@@ -1,4 +1,4 @@
-#include "device/transport/testing/PtyPeer.h"
+#include "testing/PtyPeer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,9 +10,10 @@
 #include <chrono>
 
 #include "platform/ProgramPaths.h"
+#include "platform/PseudoTerminal.h"
 #include "platform/SettingsFile.h"
 
-namespace TransportTesting {
+namespace Halvo::Testing {
 
 namespace {
 
@@ -24,50 +25,42 @@ int MsLeft(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-Halvo::Platform::SettingsFile ProgramSettings() {
-  return Halvo::Platform::SettingsFile(
-      Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile());
+Platform::SettingsFile ProgramSettings() {
+  return Platform::SettingsFile(Platform::ProgramPaths::ForRunningProgram().SettingsFile());
 }
 
 }  // namespace
 
 PtyPeer::PtyPeer() {
-  m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+  m_master = Platform::OpenPseudoTerminal(m_path);
+  if (!m_master.valid()) {
     return;
-  }
-  char name[128];
-  if (::ptsname_r(m_master, name, sizeof name) == 0) {
-    m_path = name;
   }
   // Raw on the far side too, so that what a script writes arrives unchanged.
   termios raw{};
-  if (::tcgetattr(m_master, &raw) == 0) {
+  if (::tcgetattr(m_master.get(), &raw) == 0) {
     ::cfmakeraw(&raw);
-    ::tcsetattr(m_master, TCSANOW, &raw);
+    ::tcsetattr(m_master.get(), TCSANOW, &raw);
   }
-  ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+  ::fcntl(m_master.get(), F_SETFL, ::fcntl(m_master.get(), F_GETFL) | O_NONBLOCK);
 }
 
 PtyPeer::~PtyPeer() {
   Join();
-  if (m_master >= 0) {
-    ::close(m_master);
-  }
 }
 
 Bytes PtyPeer::Read(std::size_t count, int timeoutMs) {
   Bytes bytes;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (bytes.size() < count) {
-    pollfd p{m_master, POLLIN, 0};
+    pollfd p{m_master.get(), POLLIN, 0};
     const int ready = ::poll(&p, 1, MsLeft(deadline));
     if (ready <= 0 && MsLeft(deadline) == 0) {
       break;
     }
     std::uint8_t buffer[256];
     const std::size_t want = std::min(count - bytes.size(), sizeof buffer);
-    const ssize_t got = (p.revents & POLLIN) ? ::read(m_master, buffer, want) : -1;
+    const ssize_t got = (p.revents & POLLIN) ? ::read(m_master.get(), buffer, want) : -1;
     if (got > 0) {
       bytes.insert(bytes.end(), buffer, buffer + got);
     } else {
@@ -111,13 +104,13 @@ Bytes PtyPeer::ReadITalk(int timeoutMs) {
 void PtyPeer::Write(const Bytes& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::write(m_master, bytes.data() + done, bytes.size() - done);
+    const ssize_t put = ::write(m_master.get(), bytes.data() + done, bytes.size() - done);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
     } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
       return;
     } else {
-      pollfd p{m_master, POLLOUT, 0};
+      pollfd p{m_master.get(), POLLOUT, 0};
       ::poll(&p, 1, 100);
     }
   }
@@ -194,4 +187,4 @@ void ForgetPort(int number) {
   ProgramSettings().DeleteKey("Port Names", "COM" + std::to_string(number));
 }
 
-}  // namespace TransportTesting
+}  // namespace Halvo::Testing

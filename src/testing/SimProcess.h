@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/ProgramCall.h"
+
 namespace Halvo::Testing {
 
 // Runs the r7sim program as a child process for a test and knows the pseudo-terminal it
@@ -18,25 +20,13 @@ namespace Halvo::Testing {
 class SimProcess {
  public:
   SimProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+    const ProgramCall call(program, arguments);
     int out[2];
     int in[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) {
       return;
     }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::dup2(in[0], STDIN_FILENO);
-      std::vector<std::string> args{program.string()};
-      args.insert(args.end(), arguments.begin(), arguments.end());
-      std::vector<char*> argv;
-      for (std::string& a : args) {
-        argv.push_back(a.data());
-      }
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    pid_ = call.Start(in[0], out[1], -1);
     ::close(out[1]);
     ::close(in[0]);
     stdout_ = out[0];

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace Halvo::Simulator::Testing {
+#include "platform/UniqueFd.h"
+
+namespace Halvo::Testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -13,11 +15,8 @@ using Bytes = std::vector<std::uint8_t>;
 class PtyClient {
  public:
   explicit PtyClient(const std::string& path);
-  ~PtyClient();
-  PtyClient(const PtyClient&) = delete;
-  PtyClient& operator=(const PtyClient&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_.valid(); }
   bool Send(const Bytes& bytes);
   // Reads until `count` bytes came or the time-out passed; returns what came.
   Bytes Receive(std::size_t count, std::chrono::milliseconds timeout);
@@ -27,10 +26,10 @@ class PtyClient {
   bool HungUp(std::chrono::milliseconds timeout);
 
  private:
-  int fd_;
+  Platform::UniqueFd fd_;
 };
 
 // Hex text of bytes, "3C 2A 00 ...", for readable failure messages.
 std::string Hex(const Bytes& bytes);
 
-}  // namespace Halvo::Simulator::Testing
+}  // namespace Halvo::Testing

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/PseudoTerminal.h"
+#include "testing/ProgramCall.h"
+
 namespace Halvo::Testing {
 
 // One run of a program as a child process in a folder of its own: its standard output on a
@@ -27,31 +30,16 @@ class CliRun {
 
   CliRun(const std::filesystem::path& program, const std::vector<std::string>& arguments,
          const std::filesystem::path& folder, bool terminal = false) {
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-      argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    const ProgramCall call(program, arguments);
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if (!(terminal ? OpenTerminal(outPipe) : ::pipe2(outPipe, O_CLOEXEC) == 0) ||
         ::pipe2(errPipe, O_CLOEXEC) != 0) {
       return;
     }
-    const std::string where = folder.string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int nothing = ::open("/dev/null", O_RDONLY);
-      ::dup2(nothing, STDIN_FILENO);
-      ::dup2(outPipe[1], STDOUT_FILENO);
-      ::dup2(errPipe[1], STDERR_FILENO);
-      if (::chdir(where.c_str()) == 0) {
-        ::execv(argv[0], argv.data());
-      }
-      ::_exit(127);
-    }
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    pid_ = call.Start(nothing, outPipe[1], errPipe[1], folder.c_str());
+    ::close(nothing);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     out_ = outPipe[0];
@@ -108,11 +96,12 @@ class CliRun {
 
  private:
   static bool OpenTerminal(int ends[2]) {
-    ends[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (ends[0] < 0 || ::grantpt(ends[0]) != 0 || ::unlockpt(ends[0]) != 0) {
+    std::string path;
+    ends[0] = Platform::OpenPseudoTerminal(path).release();
+    if (ends[0] < 0) {
       return false;
     }
-    ends[1] = ::open(::ptsname(ends[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ends[1] = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     return ends[1] >= 0;
   }
 

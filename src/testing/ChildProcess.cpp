@@ -1,4 +1,4 @@
-#include "system/testing/ChildProcess.h"
+#include "testing/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <thread>
+
+#include "testing/ProgramCall.h"
 
 namespace Halvo::Testing {
 namespace {
@@ -25,25 +27,12 @@ std::optional<int> ExitCode(int status) {
 ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments,
                            const std::filesystem::path& output) {
-  // Everything the child needs is prepared before the fork: it may only exec afterwards.
-  std::vector<std::string> args{program.string()};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
+  const ProgramCall call(program, arguments);
   const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) {
     return;
   }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  pid_ = call.Start(-1, out, out);
   ::close(out);
 }
 

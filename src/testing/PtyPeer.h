@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
-namespace TransportTesting {
+#include "platform/UniqueFd.h"
+
+namespace Halvo::Testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -20,7 +22,7 @@ class PtyPeer {
   PtyPeer(const PtyPeer&) = delete;
   PtyPeer& operator=(const PtyPeer&) = delete;
 
-  bool Valid() const { return m_master >= 0; }
+  bool Valid() const { return m_master.valid(); }
   const std::string& Path() const { return m_path; }
 
   // Up to count bytes within timeoutMs for the whole call (fewer when the time ran out).
@@ -41,7 +43,7 @@ class PtyPeer {
   // A header of headerSize bytes, then as many more as restOf reads from it.
   Bytes ReadFramed(std::size_t headerSize, std::size_t (*restOf)(const Bytes&), int timeoutMs);
 
-  int m_master = -1;
+  Platform::UniqueFd m_master;
   std::string m_path;
   std::thread m_script;
 };
@@ -56,4 +58,4 @@ Bytes ITalkData(const Bytes& package);
 void NamePort(int number, const std::string& path);
 void ForgetPort(int number);
 
-}  // namespace TransportTesting
+}  // namespace Halvo::Testing

@@ -9,11 +9,12 @@
 
 #include "toolkit/FunctorMgr.h"
 
-namespace Halvo::Testing {
+namespace Halvo::SwToolkit {
 
-// Stands in for the main window in tests: posted calls wait in a queue until the test's
-// "window thread" drains it.
-class ReceiverQueue : public SwToolkit::IMessageReceiver {
+// A window thread without a window: posted calls wait in a queue until the thread that owns
+// it drains it. The command-line program runs its calls so, and the tests stand it in for
+// the main window.
+class ReceiverQueue : public IMessageReceiver {
  public:
   ~ReceiverQueue() override {
     for (const Message& m : messages_) {
@@ -23,8 +24,7 @@ class ReceiverQueue : public SwToolkit::IMessageReceiver {
     }
   }
 
-  bool PostMessage(unsigned message, std::uintptr_t wParam,
-                   SwToolkit::FunctorAbs* lParam) override {
+  bool PostMessage(unsigned message, std::uintptr_t wParam, FunctorAbs* lParam) override {
     {
       std::lock_guard lock(mutex_);
       if (closed_) {
@@ -77,7 +77,7 @@ class ReceiverQueue : public SwToolkit::IMessageReceiver {
   struct Message {
     unsigned message;
     std::uintptr_t wParam;
-    SwToolkit::FunctorAbs* functor;
+    FunctorAbs* functor;
   };
 
   bool RunOne() {
@@ -90,7 +90,7 @@ class ReceiverQueue : public SwToolkit::IMessageReceiver {
       m = messages_.front();
       messages_.pop_front();
     }
-    SwToolkit::FunctorMgr::Dispatch(m.wParam, m.functor);
+    FunctorMgr::Dispatch(m.wParam, m.functor);
     return true;
   }
 
@@ -100,4 +100,4 @@ class ReceiverQueue : public SwToolkit::IMessageReceiver {
   bool closed_ = false;
 };
 
-}  // namespace Halvo::Testing
+}  // namespace Halvo::SwToolkit

@@ -1,4 +1,4 @@
-#include "PtyClient.h"
+#include "testing/PtyClient.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,31 +9,25 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace Halvo::Simulator::Testing {
+namespace Halvo::Testing {
 
 PtyClient::PtyClient(const std::string& path)
     : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
   // Held exclusively, as a serial program holds its port: a device search of another test
   // running at the same time (one whose settings still name this pseudo-terminal from an
   // earlier run) finds it busy instead of talking into our exchange.
-  if (fd_ >= 0) {
-    ::flock(fd_, LOCK_EX | LOCK_NB);
+  if (fd_.valid()) {
+    ::flock(fd_.get(), LOCK_EX | LOCK_NB);
   }
   termios tio{};
-  if (fd_ >= 0 && ::tcgetattr(fd_, &tio) == 0) {
+  if (fd_.valid() && ::tcgetattr(fd_.get(), &tio) == 0) {
     ::cfmakeraw(&tio);
-    ::tcsetattr(fd_, TCSANOW, &tio);
-  }
-}
-
-PtyClient::~PtyClient() {
-  if (fd_ >= 0) {
-    ::close(fd_);
+    ::tcsetattr(fd_.get(), TCSANOW, &tio);
   }
 }
 
 bool PtyClient::Send(const Bytes& bytes) {
-  return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return ::write(fd_.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
 Bytes PtyClient::Receive(std::size_t count, std::chrono::milliseconds timeout) {
@@ -42,13 +36,13 @@ Bytes PtyClient::Receive(std::size_t count, std::chrono::milliseconds timeout) {
   while (received.size() < count) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd_.get(), POLLIN, 0};
     if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0 ||
         (p.revents & POLLIN) == 0) {
       break;
     }
     std::uint8_t buffer[512];
-    const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, count - received.size()));
+    const ssize_t n = ::read(fd_.get(), buffer, std::min(sizeof buffer, count - received.size()));
     if (n <= 0) {
       break;
     }
@@ -69,7 +63,7 @@ Bytes PtyClient::ReceiveUntilQuiet(std::chrono::milliseconds quiet) {
 }
 
 bool PtyClient::HungUp(std::chrono::milliseconds timeout) {
-  pollfd p{fd_, POLLIN, 0};
+  pollfd p{fd_.get(), POLLIN, 0};
   if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
     return false;
   }
@@ -77,7 +71,7 @@ bool PtyClient::HungUp(std::chrono::milliseconds timeout) {
     return true;
   }
   std::uint8_t byte = 0;
-  const ssize_t n = ::read(fd_, &byte, 1);
+  const ssize_t n = ::read(fd_.get(), &byte, 1);
   return n == 0 || (n < 0 && errno == EIO);
 }
 
@@ -91,4 +85,4 @@ std::string Hex(const Bytes& bytes) {
   return text;
 }
 
-}  // namespace Halvo::Simulator::Testing
+}  // namespace Halvo::Testing

@@ -1,4 +1,4 @@
-#include "platform/serial/tests/PseudoTerminal.h"
+#include "testing/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,20 +10,17 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/PseudoTerminal.h"
 #include "platform/SettingsFile.h"
 #include "platform/serial/PosixCommPort.h"
 
-namespace Halvo::Communication::Testing {
+namespace Halvo::Testing {
 
-PseudoTerminal::PseudoTerminal() : m_master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-  if (!m_master.valid() || ::grantpt(m_master.get()) != 0 || ::unlockpt(m_master.get()) != 0) {
+PseudoTerminal::PseudoTerminal() {
+  m_master = Platform::OpenPseudoTerminal(m_path);
+  if (!m_master.valid()) {
     throw std::runtime_error("no pseudo-terminal");
   }
-  char name[128];
-  if (::ptsname_r(m_master.get(), name, sizeof name) != 0) {
-    throw std::runtime_error("no pseudo-terminal name");
-  }
-  m_path = name;
 }
 
 void PseudoTerminal::send(const Bytes& bytes) {
@@ -96,7 +93,7 @@ void TempSettings::setPortName(int number, const std::string& devicePath) {
 RegisteredMapping::RegisteredMapping(TempSettings& settings, int number,
                                      const std::string& devicePath) {
   settings.setPortName(number, devicePath);
-  RegisterPosixCommPorts(PortNames(settings.path()));
+  Communication::RegisterPosixCommPorts(Communication::PortNames(settings.path()));
 }
 
-}  // namespace Halvo::Communication::Testing
+}  // namespace Halvo::Testing

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace Halvo::Communication {
+namespace Halvo::Platform {
 
 // Owns a file descriptor and closes it when it goes.
 class UniqueFd {
@@ -32,4 +32,4 @@ class UniqueFd {
   int m_fd;
 };
 
-}  // namespace Halvo::Communication
+}  // namespace Halvo::Platform

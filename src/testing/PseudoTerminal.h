@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
-namespace Halvo::Communication::Testing {
+namespace Halvo::Testing {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -31,7 +31,7 @@ class PseudoTerminal {
   void hangUp() { m_master.reset(); }
 
  private:
-  UniqueFd m_master;
+  Platform::UniqueFd m_master;
   std::string m_path;
 };
 
@@ -75,4 +75,4 @@ class RegisteredMapping {
   RegisteredMapping(TempSettings& settings, int number, const std::string& devicePath);
 };
 
-}  // namespace Halvo::Communication::Testing
+}  // namespace Halvo::Testing

@@ -34,7 +34,11 @@ void GpxSaveMenu::Show(const QPoint& position) {
   QAction* save = menu.addAction(QObject::tr("Save as GPX…"));
   // A log that is not downloaded yet has no track to save.
   save->setEnabled(log->LogStatus().Get() != LogStatusValue::kHeaderOnly);
-  if (menu.exec(grid_->viewport()->mapToGlobal(position)) == save) {
+  // Chosen however the action fires: by the pointer, the keyboard or an accessibility tool.
+  bool chosen = false;
+  QObject::connect(save, &QAction::triggered, &menu, [&chosen] { chosen = true; });
+  menu.exec(grid_->viewport()->mapToGlobal(position));
+  if (chosen) {
     Save(*log);
   }
 }

@@ -25,13 +25,13 @@ class ReceiverQueue : public IMessageReceiver {
   }
 
   bool PostMessage(unsigned message, std::uintptr_t wParam, FunctorAbs* lParam) override {
-    {
-      std::lock_guard lock(mutex_);
-      if (closed_) {
-        return false;
-      }
-      messages_.push_back({message, wParam, lParam});
+    // Notified under the lock: once the owner has taken the lock after a post, no poster
+    // still touches the queue, so the owner may destroy it.
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+      return false;
     }
+    messages_.push_back({message, wParam, lParam});
     posted_.notify_all();
     return true;
   }

@@ -86,8 +86,10 @@ LogManager::LogManager()
       finishedObserver_(this, &LogManager::OnDownloadingFinished),
       root_(Platform::ProgramPaths::ForRunningProgram().ProgramFolder()) {}
 
+// At exit the window and the managers that would hear of the removed rows may already be
+// gone, and so may the publishers of their events: the logs are dropped without a word.
 LogManager::~LogManager() {
-  Purge();
+  Purge(false);
 }
 
 std::string LogManager::FileStem(const time_type& start) {
@@ -165,9 +167,11 @@ void LogManager::LoadStoredLogs() {
   }
 }
 
-void LogManager::Destroy(Map::iterator entry) {
+void LogManager::Destroy(Map::iterator entry, bool tellGrid) {
   OutdoorLog* log = entry->second.get();
-  Raise<ev_RemoveFromGrid>(log);
+  if (tellGrid) {
+    Raise<ev_RemoveFromGrid>(log);
+  }
   deviceIndex_.erase(log);
   if (priorityLog_ == log) {
     priorityLog_ = nullptr;
@@ -175,12 +179,12 @@ void LogManager::Destroy(Map::iterator entry) {
   logMap_.erase(entry);  // saves the log
 }
 
-void LogManager::Purge() {
+void LogManager::Purge(bool tellGrid) {
   for (auto it = logMap_.begin(); it != logMap_.end();) {
     auto next = std::next(it);
     if (it->second->LogStatus().Get() == LogStatusValue::kHeaderOnly) {
       const std::string path = it->second->LogFileName().Text();
-      Destroy(it);
+      Destroy(it, tellGrid);
       std::error_code ec;
       fs::remove(path, ec);
     }

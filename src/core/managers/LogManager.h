@@ -54,8 +54,8 @@ class LogManager : public SwToolkit::TSingleton<LogManager> {
 
   bool OpenFolder(const std::string& serial);
   void LoadStoredLogs();
-  void Purge();
-  void Destroy(Map::iterator entry);
+  void Purge(bool tellGrid = true);
+  void Destroy(Map::iterator entry, bool tellGrid = true);
   OutdoorLog* FindMatch(const SwToolkit::time_type& key, const r7_track_header& header);
   void CreateLog(const SwToolkit::time_type& key, const r7_track_header& header, int index);
   std::string FreeFileName(const SwToolkit::time_type& start) const;

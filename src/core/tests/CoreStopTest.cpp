@@ -46,7 +46,9 @@ TEST(CoreStopTest, ClosingDuringTheLogListStopsBeforeTheNextHeader) {
   settings.WriteString("Port Names", "COM201", sim.DevicePath());
   settings.WriteInteger("Port Settings", "ForcePortNr", 201);
 
-  Halvo::Testing::ReceiverQueue window;
+  // The device manager lives until the program ends, and its worker may be between its last
+  // look at the stop flag and its post: the queue it posts to must outlive it.
+  static Halvo::Testing::ReceiverQueue window;
   fs::create_directories(bin / "core-stop-logs");
   StartManagers({.window = &window, .logRoot = bin / "core-stop-logs"});
 
@@ -62,8 +64,7 @@ TEST(CoreStopTest, ClosingDuringTheLogListStopsBeforeTheNextHeader) {
   EXPECT_LE(watch.headers, seen + 1);  // at most the header already being read
   EXPECT_LT(watch.headers, 6);
   EXPECT_EQ(watch.contentRead, 0);
-  Halvo::SwToolkit::FunctorMgr::Instance().SetReceiver(
-      Halvo::SwToolkit::FunctorMgr::invalid_handle_value, 0);
+  window.Close();  // as the window that has gone: later posts are refused
 }
 
 }  // namespace

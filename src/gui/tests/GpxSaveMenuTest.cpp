@@ -63,31 +63,32 @@ class GpxSaveMenuTest : public ::testing::Test {
   }
 
   // The menu on that row: whether "Save as GPX…" can be chosen (nothing when no menu opens),
-  // and with a file name to give the file dialog, it is chosen.
-  std::optional<bool> OpenMenu(QPoint at, const std::filesystem::path& saveAs = {}) {
+  // and with save, it is chosen and the name the file dialog offers is taken.
+  std::optional<bool> OpenMenu(QPoint at, bool save = false) {
     std::optional<bool> enabled;
     WhenOpen<QMenu>([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
-                    [&enabled, saveAs](QMenu* menu) {
+                    [&enabled, save](QMenu* menu) {
                       const QList<QAction*> actions = menu->actions();
                       enabled = actions.size() == 1 && actions[0]->isEnabled() &&
                                 actions[0]->text() == QStringLiteral("Save as GPX…");
-                      if (!*enabled || saveAs.empty()) {
+                      if (!*enabled || !save) {
                         menu->close();
                         return;
                       }
-                      ChooseFile(saveAs);
-                      menu->setActiveAction(actions[0]);
-                      QTest::keyClick(menu, Qt::Key_Return);
+                      TakeOfferedFile();
+                      actions[0]->trigger();
+                      menu->close();
                     });
     emit grid_.customContextMenuRequested(at);
     return enabled;
   }
 
-  static void ChooseFile(const std::filesystem::path& file) {
+  // As a user pressing Save on the name offered. (A name typed in by the test could lose a
+  // race with the dialog's own selection once it has read its folder.)
+  static void TakeOfferedFile() {
     WhenOpen<QFileDialog>(
         [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
-        [file](QFileDialog* dialog) {
-          dialog->selectFile(QString::fromStdString(file.string()));
+        [](QFileDialog* dialog) {
           static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the name first
         });
   }
@@ -103,9 +104,13 @@ TEST_F(GpxSaveMenuTest, SavesADownloadedLogAsGpxAndLeavesItUnexported) {
       {{1, 2, 47.3685528, 8.5098353, 0, 0, 448.5}, {1, 2, -33.8688, 151.2093, 0, 0, 3}});
   ASSERT_TRUE(log->Save());
   const std::string stored = Contents(log->FilePath());
-  const std::filesystem::path gpx = folder_.Path() / "walk.gpx";
+  // The dialog offers the log's name in the home folder.
+  const QByteArray home = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(folder_.Path().string()));
+  EXPECT_EQ(OpenMenu(Row(log.get()), true), true);
+  qputenv("HOME", home);
 
-  EXPECT_EQ(OpenMenu(Row(log.get()), gpx), true);
+  const std::filesystem::path gpx = folder_.Path() / "090516071204.gpx";
 
   const std::string text = Contents(gpx);
   EXPECT_NE(text.find("<trkpt lat=\"47.3685528\" lon=\"8.5098353\">"), std::string::npos) << text;

@@ -44,8 +44,10 @@ class SerialLineTest : public ::testing::Test {
   }
   void TearDown() override {
     m_log.PrintIfFailed();
-    m_port.ClosePort();
+    // The unit's script may read the test's locals: it ends before anything else of the
+    // test's stack is used again.
     m_peer.Join();
+    m_port.ClosePort();
     Halvo::Testing::ForgetPort(kPortNumber);
   }
 

@@ -37,8 +37,6 @@ set(_forbidden
 # Upward includes known today, each to be removed as it is turned round:
 # "including folder|included path".
 set(_exceptions
-  "platform/earth|export/EarthHost.h"
-  "platform/earth|export/Registry.h"
   "platform/serial|device/comm"
   "export|core/events"
   "device/commands|device/library/r7.h"

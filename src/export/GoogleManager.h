@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/events/Events.h"
-#include "export/EarthHost.h"
+#include "platform/earth/EarthHost.h"
 #include "export/GEStatus.h"
 #include "export/KmlWriter.h"
 #include "toolkit/Events.h"

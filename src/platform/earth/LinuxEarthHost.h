@@ -2,7 +2,7 @@
 
 #include <sys/types.h>
 
-#include "export/EarthHost.h"
+#include "platform/earth/EarthHost.h"
 #include "platform/earth/HostRoots.h"
 #include "platform/earth/LinuxRegistry.h"
 #include "platform/earth/VersionInfo.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/Registry.h"
+#include "platform/earth/Registry.h"
 #include "platform/earth/DesktopApps.h"
 #include "platform/earth/FileCache.h"
 #include "platform/earth/HostRoots.h"

@@ -40,7 +40,6 @@ set(_exceptions
   "platform/serial|device/comm"
   "export|core/events"
   "device/commands|device/library/r7.h"
-  "device/library|platform/earth/VersionInfo.h"
 )
 
 if(NOT SOURCE_DIR)

@@ -13,7 +13,7 @@
 #include "gui/GUIManager.h"
 #include "gui/GuiResources.h"
 #include "gui/WindowsColour.h"
-#include "platform/earth/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 #include "toolkit/Diagnostics.h"
 #include "toolkit/FunctorMgr.h"
 

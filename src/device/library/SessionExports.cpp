@@ -7,7 +7,7 @@
 #include "device/library/LibVersion.h"
 #include "device/library/r7.h"
 #include "device/transport/SerialPort.h"
-#include "platform/earth/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "export/GEStatus.h"
 #include "platform/earth/LinuxEarthHost.h"
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/testing/FakeTree.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/SettingsFile.h"
 #include "platform/earth/Launch.h"
 #include "platform/earth/LinuxEarthHost.h"
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/testing/FakeTree.h"
 #include "storage/OutdoorLog.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "gui/WindowsColour.h"
 #include "gui/tests/GuiTesting.h"
 #include "platform/earth/LinuxEarthHost.h"
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/testing/FakeTree.h"
 #include "testing/ReceiverQueue.h"
 
 namespace Halvo::Outdoor {

@@ -3,9 +3,9 @@
 #include <sys/types.h>
 
 #include "platform/earth/EarthHost.h"
-#include "platform/earth/HostRoots.h"
+#include "platform/version/HostRoots.h"
 #include "platform/earth/LinuxRegistry.h"
-#include "platform/earth/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 
 namespace Halvo::Platform {
 

@@ -1,4 +1,4 @@
-#include "platform/earth/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 
 #include <cctype>
 #include <charconv>

@@ -13,11 +13,10 @@ set(_rules
   "testing|toolkit platform"
   "storage|toolkit platform"
   "device/frames|toolkit platform"
-  "device/comm|toolkit platform"
   "device/log|toolkit platform"
-  "device/transport|toolkit platform device/frames device/comm device/log"
-  "device/commands|toolkit platform device/frames device/comm device/log device/transport"
-  "device/library|toolkit platform device/frames device/comm device/log device/transport device/commands"
+  "device/transport|toolkit platform device/frames device/log"
+  "device/commands|toolkit platform device/frames device/log device/transport"
+  "device/library|toolkit platform device/frames device/log device/transport device/commands"
   "device/fuzz|toolkit platform device"
   "simulator|toolkit platform device/frames"
   "export|toolkit platform storage"
@@ -37,7 +36,6 @@ set(_forbidden
 # Upward includes known today, each to be removed as it is turned round:
 # "including folder|included path".
 set(_exceptions
-  "platform/serial|device/comm"
   "export|core/events"
   "device/commands|device/library/r7.h"
 )

@@ -12,17 +12,18 @@ set(_rules
   "platform|toolkit"
   "testing|toolkit platform"
   "storage|toolkit platform"
-  "device/frames|toolkit platform"
-  "device/log|toolkit platform"
-  "device/transport|toolkit platform device/frames device/log"
-  "device/commands|toolkit platform device/frames device/log device/transport"
-  "device/library|toolkit platform device/frames device/log device/transport device/commands"
+  "device|toolkit"
+  "device/frames|toolkit platform device/r7.h"
+  "device/log|toolkit platform device/r7.h"
+  "device/transport|toolkit platform device/r7.h device/frames device/log"
+  "device/commands|toolkit platform device/r7.h device/frames device/log device/transport"
+  "device/library|toolkit platform device/r7.h device/frames device/log device/transport device/commands"
   "device/fuzz|toolkit platform device"
   "simulator|toolkit platform device/frames"
   "export|toolkit platform storage"
-  "core|toolkit platform storage device/library/r7.h export"
-  "gui|toolkit platform storage device/library/r7.h export core"
-  "cli|toolkit platform storage device/library/r7.h export core"
+  "core|toolkit platform storage device/r7.h export"
+  "gui|toolkit platform storage device/r7.h export core"
+  "cli|toolkit platform storage device/r7.h export core"
   "system|toolkit platform testing storage device simulator export core gui cli"
 )
 set(_test_extra "testing simulator")
@@ -37,7 +38,6 @@ set(_forbidden
 # "including folder|included path".
 set(_exceptions
   "export|core/events"
-  "device/commands|device/library/r7.h"
 )
 
 if(NOT SOURCE_DIR)

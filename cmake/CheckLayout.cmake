@@ -34,12 +34,6 @@ set(_forbidden
   "device|platform/earth"
 )
 
-# Upward includes known today, each to be removed as it is turned round:
-# "including folder|included path".
-set(_exceptions
-  "export|core/events"
-)
-
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "CheckLayout.cmake needs -DSOURCE_DIR=<the src folder>")
 endif()
@@ -101,7 +95,6 @@ file(GLOB_RECURSE _sources RELATIVE "${SOURCE_DIR}"
   "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.in")
 list(SORT _sources)
 set(_faults "")
-set(_exceptions_seen "")
 foreach(_file IN LISTS _sources)
   _rule_for("${_file}" _rule)
   if(_rule_folder STREQUAL "")
@@ -137,33 +130,11 @@ foreach(_file IN LISTS _sources)
         set(_ok FALSE)
       endif()
     endforeach()
-    if(_ok)
-      continue()
-    endif()
-    foreach(_e IN LISTS _exceptions)
-      string(REPLACE "|" ";" _pair "${_e}")
-      list(GET _pair 0 _from)
-      list(GET _pair 1 _to)
-      _under("${_file}" "${_from}" _from_ok)
-      _under("${_inc}" "${_to}" _to_ok)
-      if(_from_ok AND _to_ok)
-        set(_ok TRUE)
-        list(APPEND _exceptions_seen "${_e}")
-        break()
-      endif()
-    endforeach()
     if(NOT _ok)
       list(JOIN _allowed ", " _may)
       list(APPEND _faults "  ${_file} includes \"${_inc}\"; ${_rule_folder} may use: ${_may}")
     endif()
   endforeach()
-endforeach()
-
-# An exception nobody needs any more must go, so that it cannot hide a new upward include.
-foreach(_e IN LISTS _exceptions)
-  if(NOT _e IN_LIST _exceptions_seen)
-    list(APPEND _faults "  the exception \"${_e}\" is no longer needed: remove it")
-  endif()
 endforeach()
 
 if(_faults)

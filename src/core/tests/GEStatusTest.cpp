@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "export/GEStatus.h"
+#include "core/managers/GEStatus.h"
 #include "platform/earth/LinuxEarthHost.h"
 #include "platform/version/testing/FakeTree.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/events/Events.h"
-#include "export/GoogleManager.h"
+#include "core/managers/GoogleManager.h"
 #include "platform/SettingsFile.h"
 #include "platform/earth/Launch.h"
 #include "platform/earth/LinuxEarthHost.h"

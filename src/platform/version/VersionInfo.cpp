@@ -5,11 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "Version.h"
 #include "platform/ProgramPaths.h"
-
-#ifndef TRAILMILL_VERSION_TEXT
-#error "TRAILMILL_VERSION_TEXT is set by the build"
-#endif
 
 namespace Halvo::Platform {
 

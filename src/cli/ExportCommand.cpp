@@ -10,7 +10,7 @@
 #include "cli/LogLibrary.h"
 #include "cli/ProgressView.h"
 #include "core/events/Events.h"
-#include "export/GoogleManager.h"
+#include "core/managers/GoogleManager.h"
 #include "export/GpxWriter.h"
 #include "export/SystemDateTime.h"
 #include "storage/OutdoorLog.h"

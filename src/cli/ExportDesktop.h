@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "export/GoogleManager.h"
+#include "core/managers/GoogleManager.h"
 
 namespace Halvo::Cli {
 

@@ -1,8 +1,6 @@
 #include "cli/HelpText.h"
 
-#ifndef TRAILMILL_VERSION_TEXT
-#error "TRAILMILL_VERSION_TEXT is set by the build"
-#endif
+#include "Version.h"
 
 namespace Halvo::Cli {
 namespace {

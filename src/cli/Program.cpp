@@ -11,7 +11,7 @@
 #include "cli/PortsCommand.h"
 #include "cli/RoutesCommand.h"
 #include "cli/UnitCommands.h"
-#include "platform/earth/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 #include "platform/serial/PortNames.h"
 
 namespace Halvo::Cli {

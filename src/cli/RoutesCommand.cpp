@@ -9,7 +9,7 @@
 #include "cli/GpxRoute.h"
 #include "cli/TextFit.h"
 #include "cli/UnitLink.h"
-#include "device/library/r7.h"
+#include "device/r7.h"
 
 namespace Halvo::Cli {
 namespace {

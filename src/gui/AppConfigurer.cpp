@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/managers/CoreStart.h"
-#include "export/GoogleManager.h"
+#include "core/managers/GoogleManager.h"
 #include "gui/DesktopHandler.h"
 #include "gui/GUIManager.h"
 #include "gui/RegionalTexts.h"

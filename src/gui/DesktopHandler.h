@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "export/EarthHost.h"
+#include "platform/earth/EarthHost.h"
 
 namespace Halvo::Outdoor {
 

@@ -13,9 +13,9 @@
 
 #include "core/events/StringTable.h"
 #include "core/managers/AppManager.h"
+#include "core/managers/GoogleManager.h"
 #include "core/managers/LogManager.h"
 #include "core/preview/TrackPreview.h"
-#include "export/GoogleManager.h"
 #include "gui/GpxSaveMenu.h"
 #include "gui/LogGrid.h"
 #include "gui/RegionalTexts.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/events/Events.h"
-#include "export/GEStatus.h"
+#include "core/managers/GEStatus.h"
 #include "gui/LogGridRules.h"
 #include "gui/UserMessageQueue.h"
 #include "toolkit/Events.h"

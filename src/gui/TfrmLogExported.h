@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "export/GoogleManager.h"
+#include "core/managers/GoogleManager.h"
 #include "gui/GuiSettings.h"
 #include "ui_TfrmLogExported.h"
 

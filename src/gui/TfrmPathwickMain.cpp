@@ -8,12 +8,12 @@
 
 #include "core/managers/AppManager.h"
 #include "core/managers/DeviceManager.h"
-#include "export/GEStatus.h"
-#include "export/GoogleManager.h"
+#include "core/managers/GEStatus.h"
+#include "core/managers/GoogleManager.h"
 #include "gui/GUIManager.h"
 #include "gui/GuiResources.h"
 #include "gui/WindowsColour.h"
-#include "platform/earth/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 #include "toolkit/Diagnostics.h"
 #include "toolkit/FunctorMgr.h"
 

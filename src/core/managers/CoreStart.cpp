@@ -2,8 +2,8 @@
 
 #include "core/managers/AppManager.h"
 #include "core/managers/DeviceManager.h"
+#include "core/managers/GoogleManager.h"
 #include "core/managers/LogManager.h"
-#include "export/GoogleManager.h"
 #include "toolkit/FunctorMgr.h"
 
 namespace Halvo::Outdoor {

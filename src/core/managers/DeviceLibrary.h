@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "device/library/r7.h"
+#include "device/r7.h"
 #include "platform/DynamicLibrary.h"
 #include "toolkit/Functors.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "device/library/r7.h"
+#include "device/r7.h"
 #include "platform/ProgramPaths.h"
 #include "platform/RegionalTime.h"
 #include "storage/DateTime.h"

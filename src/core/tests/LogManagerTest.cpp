@@ -9,7 +9,7 @@
 #include "core/events/Events.h"
 #include "core/managers/AppManager.h"
 #include "core/managers/LogManager.h"
-#include "device/library/r7.h"
+#include "device/r7.h"
 #include "platform/ProgramPaths.h"
 #include "storage/OutdoorLog.h"
 

@@ -9,7 +9,7 @@
 #include "device/commands/TP5Device.h"
 #include "device/commands/TrackHeader.h"
 #include "device/commands/UnitSettings.h"
-#include "device/library/r7.h"
+#include "device/r7.h"
 
 // A wrist unit of the R7 family: the search for it on the ports, its logs (index table,
 // headers, item summaries, items and memory points), settings, routes and waypoints.

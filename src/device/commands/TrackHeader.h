@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "device/commands/MemoryMap.h"
-#include "device/library/r7.h"
+#include "device/r7.h"
 
 // What the unit knows about one log without its points: the index table of used slots, the
 // header as it lies in memory, and the item summary the unit answers to command 0x42.

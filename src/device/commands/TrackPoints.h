@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/library/r7.h"
+#include "device/r7.h"
 
 // The points ("items") of a log as the unit sends them with command 0x47, and their turning
 // into the track point records of the library's interface.

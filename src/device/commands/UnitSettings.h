@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "device/commands/MemoryMap.h"
-#include "device/library/r7.h"
+#include "device/r7.h"
 
 // The unit's settings as three memory blocks; the interface record takes fifteen bytes of
 // the first two, each sign-extended.

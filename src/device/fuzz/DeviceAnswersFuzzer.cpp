@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "device/comm/CommPortFactory.h"
 #include "device/commands/RouteRecords.h"
 #include "device/commands/TR7Device.h"
 #include "device/commands/TrackHeader.h"
@@ -18,6 +17,7 @@
 #include "device/fuzz/ScriptedChannel.h"
 #include "device/log/TLog.h"
 #include "device/transport/SerialPort.h"
+#include "platform/comm/CommPortFactory.h"
 #include "toolkit/Diagnostics.h"
 #include "toolkit/MessageBox.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/comm/CommPortAbs.h"
+#include "platform/comm/CommPortAbs.h"
 
 namespace Halvo::Communication {
 

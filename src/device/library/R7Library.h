@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "device/library/CallTrace.h"
-#include "device/library/r7.h"
+#include "device/r7.h"
 
 class TSerialPort;
 

@@ -8,7 +8,7 @@
 
 #include "device/commands/RouteRecords.h"
 #include "device/library/ExportCall.h"
-#include "device/library/r7.h"
+#include "device/r7.h"
 #include "platform/ProgramPaths.h"
 
 namespace {

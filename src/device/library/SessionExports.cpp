@@ -5,9 +5,9 @@
 #include "device/commands/UnitSettings.h"
 #include "device/library/ExportCall.h"
 #include "device/library/LibVersion.h"
-#include "device/library/r7.h"
+#include "device/r7.h"
 #include "device/transport/SerialPort.h"
-#include "platform/earth/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "device/commands/TrackHeader.h"
 #include "device/commands/TrackPoints.h"
 #include "device/library/ExportCall.h"
-#include "device/library/r7.h"
+#include "device/r7.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "device/comm/CommPort.h"
 #include "device/frames/iTalkFrame.h"
 #include "device/transport/TransportClock.h"
+#include "platform/comm/CommPort.h"
 
 class TLog;
 

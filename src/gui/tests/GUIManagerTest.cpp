@@ -16,8 +16,8 @@
 #include "core/events/StringTable.h"
 #include "core/managers/AppManager.h"
 #include "core/managers/DeviceManager.h"
+#include "core/managers/GoogleManager.h"
 #include "core/managers/LogManager.h"
-#include "export/GoogleManager.h"
 #include "gui/GUIManager.h"
 #include "gui/LogGrid.h"
 #include "gui/TfraDeviceR7.h"
@@ -26,7 +26,7 @@
 #include "gui/WindowsColour.h"
 #include "gui/tests/GuiTesting.h"
 #include "platform/earth/LinuxEarthHost.h"
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/testing/FakeTree.h"
 #include "testing/ReceiverQueue.h"
 
 namespace Halvo::Outdoor {

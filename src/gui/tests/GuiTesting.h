@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/preview/TrackPreview.h"
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/testing/FakeTree.h"
 #include "storage/OutdoorLog.h"
 
 // Helpers shared by the user-interface tests.

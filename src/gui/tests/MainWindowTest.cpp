@@ -17,7 +17,7 @@
 #include "gui/tests/GuiTesting.h"
 #include "platform/ProgramPaths.h"
 #include "platform/earth/LinuxEarthHost.h"
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/testing/FakeTree.h"
 #include "toolkit/FunctorMgr.h"
 
 // The main window as the program builds it, with all its managers. The device manager is

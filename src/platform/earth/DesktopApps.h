@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/earth/FileCache.h"
-#include "platform/earth/HostRoots.h"
+#include "platform/version/FileCache.h"
+#include "platform/version/HostRoots.h"
 #include "platform/earth/KeyFile.h"
 
 namespace Halvo::Platform {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "platform/earth/FileCache.h"
+#include "platform/version/FileCache.h"
 
 namespace Halvo::Platform {
 

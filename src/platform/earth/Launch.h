@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "export/EarthHost.h"
+#include "platform/earth/EarthHost.h"
 
 namespace Halvo::Platform {
 

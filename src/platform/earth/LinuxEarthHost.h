@@ -2,10 +2,10 @@
 
 #include <sys/types.h>
 
-#include "export/EarthHost.h"
-#include "platform/earth/HostRoots.h"
+#include "platform/earth/EarthHost.h"
+#include "platform/version/HostRoots.h"
 #include "platform/earth/LinuxRegistry.h"
-#include "platform/earth/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 
 namespace Halvo::Platform {
 

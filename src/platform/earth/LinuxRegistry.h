@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "export/Registry.h"
+#include "platform/earth/Registry.h"
 #include "platform/earth/DesktopApps.h"
-#include "platform/earth/FileCache.h"
-#include "platform/earth/HostRoots.h"
+#include "platform/version/FileCache.h"
+#include "platform/version/HostRoots.h"
 #include "platform/earth/KeyFile.h"
 
 namespace Halvo::Platform {

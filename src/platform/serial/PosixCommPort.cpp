@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include "device/comm/CommPortFactory.h"
+#include "platform/comm/CommPortFactory.h"
 #include "toolkit/Diagnostics.h"
 
 namespace Halvo::Communication {

@@ -10,9 +10,9 @@
 
 struct termios;
 
-#include "device/comm/CommPortAbs.h"
-#include "device/comm/ReadQueue.h"
 #include "platform/UniqueFd.h"
+#include "platform/comm/CommPortAbs.h"
+#include "platform/comm/ReadQueue.h"
 #include "platform/serial/PortNames.h"
 #include "platform/serial/PosixCommThreads.h"
 

@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "device/library/r7.h"
+#include "device/r7.h"
 
 // The fifteen exports, by name.
-#define R7_EXPORTS(X)                                                                      \
-  X(SearchOnPorts)                                                                         \
-  X(SearchOnPort)                                                                          \
-  X(ClosePort)                                                                             \
-  X(GetIdentification) X(GetTrackCount) X(GetTrackHeader) X(GetTrackPoints) X(GetSettings) \
-      X(GetRouteCount) X(GetRouteHeader) X(GetRoutePoints) X(PutRoute) X(DeleteRoute)      \
-          X(SetCallBack) X(GetLibVersion)
+#define R7_EXPORTS(X)                                                                  \
+  X(SearchOnPorts)                                                                     \
+  X(SearchOnPort)                                                                      \
+  X(ClosePort)                                                                         \
+  X(GetIdentification)                                                                 \
+  X(GetTrackCount) X(GetTrackHeader) X(GetTrackPoints) X(GetSettings) X(GetRouteCount) \
+      X(GetRouteHeader) X(GetRoutePoints) X(PutRoute) X(DeleteRoute) X(SetCallBack)    \
+          X(GetLibVersion)
 
 namespace R7Testing {
 

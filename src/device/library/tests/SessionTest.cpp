@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Version.h"
 #include "device/commands/MemoryMap.h"
 #include "device/library/tests/LibraryFixture.h"
 

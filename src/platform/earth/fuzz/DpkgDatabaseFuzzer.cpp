@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/earth/DpkgDatabase.h"
+#include "platform/version/DpkgDatabase.h"
 #include "platform/earth/fuzz/FuzzParts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

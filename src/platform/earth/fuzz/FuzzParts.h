@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/testing/FakeTree.h"
 
 namespace Halvo::Testing {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/earth/DesktopApps.h"
-#include "platform/earth/DpkgDatabase.h"
+#include "platform/version/DpkgDatabase.h"
 #include "platform/earth/KeyFile.h"
-#include "platform/earth/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/earth/Launch.h"
 #include "platform/earth/LinuxEarthHost.h"
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/testing/FakeTree.h"
 
 namespace {
 

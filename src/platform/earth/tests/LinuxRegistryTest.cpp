@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/earth/LinuxRegistry.h"
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/testing/FakeTree.h"
 
 namespace {
 

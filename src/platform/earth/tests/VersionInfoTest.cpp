@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/earth/VersionInfo.h"
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/VersionInfo.h"
+#include "platform/version/testing/FakeTree.h"
 
 namespace {
 

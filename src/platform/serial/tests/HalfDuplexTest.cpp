@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "device/comm/CommPort.h"
+#include "platform/comm/CommPort.h"
 #include "platform/serial/PosixCommPort.h"
 #include "testing/PseudoTerminal.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "device/comm/CommPort.h"
+#include "platform/comm/CommPort.h"
 #include "platform/serial/PosixCommPort.h"
 #include "testing/PseudoTerminal.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/comm/CommPort.h"
+#include "platform/comm/CommPort.h"
 #include "platform/serial/PosixCommPort.h"
 #include "testing/PseudoTerminal.h"
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "export/GEStatus.h"
+#include "core/managers/GEStatus.h"
 #include "platform/earth/LinuxEarthHost.h"
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/testing/FakeTree.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "export/GEStatus.h"
+#include "core/managers/GEStatus.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "export/Registry.h"
+#include "platform/earth/Registry.h"
 
 // Header only, like Registry.h: what the Google Earth detection and launch need from the
 // platform, so that the detection is written once.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/events/StringTable.h"
-#include "export/EarthHost.h"
+#include "platform/earth/EarthHost.h"
 
 namespace Halvo::Outdoor {
 

@@ -1,15 +1,12 @@
-#include "platform/earth/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 
 #include <cctype>
 #include <charconv>
 #include <system_error>
 #include <utility>
 
+#include "Version.h"
 #include "platform/ProgramPaths.h"
-
-#ifndef TRAILMILL_VERSION_TEXT
-#error "TRAILMILL_VERSION_TEXT is set by the build"
-#endif
 
 namespace Halvo::Platform {
 

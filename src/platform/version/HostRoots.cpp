@@ -1,4 +1,4 @@
-#include "platform/earth/HostRoots.h"
+#include "platform/version/HostRoots.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/earth/FileCache.h"
-#include "platform/earth/HostRoots.h"
+#include "platform/version/FileCache.h"
+#include "platform/version/HostRoots.h"
 
 namespace Halvo::Platform {
 

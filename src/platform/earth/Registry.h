@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-// Header only: the platform backends implement this interface without linking the export
-// library that uses it.
+// Header only: declared beside the Linux backend that implements it, below the export
+// detection that reads it.
 namespace Halvo::Outdoor {
 
 // The registry roots that the Google Earth detection reads.

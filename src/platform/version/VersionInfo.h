@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/earth/DpkgDatabase.h"
-#include "platform/earth/HostRoots.h"
+#include "platform/version/DpkgDatabase.h"
+#include "platform/version/HostRoots.h"
 
 namespace Halvo::Platform {
 

@@ -1,4 +1,4 @@
-#include "export/GoogleManager.h"
+#include "core/managers/GoogleManager.h"
 
 #include <utility>
 

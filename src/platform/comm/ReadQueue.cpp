@@ -1,4 +1,4 @@
-#include "device/comm/ReadQueue.h"
+#include "platform/comm/ReadQueue.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "device/comm/CommPortAbs.h"
+#include "platform/comm/CommPortAbs.h"
 
 #include <cstdio>
 #include <cstring>

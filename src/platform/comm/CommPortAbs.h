@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "device/comm/CommPort.h"
-#include "device/comm/IChannel.h"
+#include "platform/comm/CommPort.h"
+#include "platform/comm/IChannel.h"
 #include "toolkit/Events.h"
 
 namespace Halvo::Communication {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/events/Events.h"
-#include "export/EarthHost.h"
-#include "export/GEStatus.h"
+#include "core/managers/GEStatus.h"
 #include "export/KmlWriter.h"
+#include "platform/earth/EarthHost.h"
 #include "toolkit/Events.h"
 #include "toolkit/Singleton.h"
 

@@ -1,4 +1,4 @@
-#include "platform/earth/DpkgDatabase.h"
+#include "platform/version/DpkgDatabase.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,7 +1,7 @@
-#include "device/comm/CommPort.h"
+#include "platform/comm/CommPort.h"
 
-#include "device/comm/CommPortAbs.h"
-#include "device/comm/CommPortFactory.h"
+#include "platform/comm/CommPortAbs.h"
+#include "platform/comm/CommPortFactory.h"
 #include "toolkit/Diagnostics.h"
 
 namespace Halvo::Communication {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/earth/HostRoots.h"
+#include "platform/version/HostRoots.h"
 
 namespace Halvo::Testing {
 

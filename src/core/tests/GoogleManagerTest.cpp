@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/events/Events.h"
-#include "export/GoogleManager.h"
+#include "core/managers/GoogleManager.h"
 #include "platform/SettingsFile.h"
 #include "platform/earth/Launch.h"
 #include "platform/earth/LinuxEarthHost.h"
-#include "platform/earth/testing/FakeTree.h"
+#include "platform/version/testing/FakeTree.h"
 #include "storage/OutdoorLog.h"
 
 namespace {

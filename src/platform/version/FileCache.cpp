@@ -1,4 +1,4 @@
-#include "platform/earth/FileCache.h"
+#include "platform/version/FileCache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

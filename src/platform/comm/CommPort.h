@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "device/comm/IChannel.h"
+#include "platform/comm/IChannel.h"
 #include "toolkit/Events.h"
 
 namespace Halvo::Communication {

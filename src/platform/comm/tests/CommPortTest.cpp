@@ -1,9 +1,9 @@
-#include "device/comm/CommPort.h"
+#include "platform/comm/CommPort.h"
 
 #include <gtest/gtest.h>
 
-#include "device/comm/CommPortAbs.h"
-#include "device/comm/CommPortFactory.h"
+#include "platform/comm/CommPortAbs.h"
+#include "platform/comm/CommPortFactory.h"
 
 namespace Halvo::Communication {
 namespace {

@@ -121,6 +121,13 @@ inline Platform::SettingsFile Settings() {
   return Platform::SettingsFile(Platform::ProgramPaths::ForRunningProgram().SettingsFile());
 }
 
+// The window's stand-in of a test program. Made before the managers, it goes after them at
+// exit: the device manager's worker may post until it is joined.
+inline ReceiverQueue& Window() {
+  static ReceiverQueue window;
+  return window;
+}
+
 // Makes the window queue the receiver of marshalled calls and creates the managers in the
 // program's order, with the stored logs under logRoot. Once per process.
 inline void StartManagers(SwToolkit::IMessageReceiver& window, const std::filesystem::path& root) {

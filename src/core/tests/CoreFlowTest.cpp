@@ -15,8 +15,8 @@
 #include "core/testing/FlowHarness.h"
 #include "core/testing/UnitLink.h"
 #include "simulator/Scenario.h"
-#include "testing/SimProcess.h"
 #include "storage/OutdoorLog.h"
+#include "testing/SimProcess.h"
 
 namespace {
 
@@ -30,10 +30,7 @@ class CoreFlowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Flow::StartManagers(Window(), Root()); }
 
-  static Halvo::Testing::ReceiverQueue& Window() {
-    static Halvo::Testing::ReceiverQueue window;
-    return window;
-  }
+  static Halvo::Testing::ReceiverQueue& Window() { return Flow::Window(); }
   static fs::path Root() { return Flow::BinFolder() / "core-flow-logs"; }
 
   void SetUp() override {

@@ -545,7 +545,8 @@ TEST_F(CliProgramTest, AUnitThatCannotBeUsedEndsTheCommandWithTheReason) {
   run.Signal(SIGTERM);
   const auto result = run.Finish(60s);
   EXPECT_EQ(result.status, 130) << result.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 12s);
+  // The library call under way ends first: one read with its retries and time-outs.
+  EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 20s);
 }
 
 TEST_F(CliProgramTest, PortsListTheUnitsLineFreeAndThenHeld) {

@@ -82,13 +82,16 @@ class TRouteWriter {
   }
 
   // Takes back what a write that failed part way left on the unit: its waypoints, then the
-  // route itself, so that no broken or empty route stays behind. Whether all of it went.
+  // route itself, so that no broken or empty route stays behind. Whether all of it went; the
+  // first delete that fails ends it, as the line has most likely gone and each further one
+  // would only wait for its time-out.
   bool Remove() {
-    bool removed = true;
     for (const auto& [position, id] : m_written) {
-      removed = m_call.Device().DeleteWaypoint(id) == 0 && removed;
+      if (m_call.Device().DeleteWaypoint(id) != 0) {
+        return false;
+      }
     }
-    return m_call.Device().DeleteRoute(m_routeId) == 0 && removed;
+    return m_call.Device().DeleteRoute(m_routeId) == 0;
   }
 
  private:

@@ -18,7 +18,8 @@ void GpxSaveMenu::Attach(QTreeWidget* grid) {
   new GpxSaveMenu(grid);
 }
 
-GpxSaveMenu::GpxSaveMenu(QTreeWidget* grid) : QObject(grid), grid_(grid) {
+GpxSaveMenu::GpxSaveMenu(QTreeWidget* grid)
+    : QObject(grid), grid_(grid), trackWindows_(new TrackWindows(grid)) {
   grid->setContextMenuPolicy(Qt::CustomContextMenu);
   // An item view reports the position in its viewport's coordinates.
   QObject::connect(grid, &QWidget::customContextMenuRequested, this,
@@ -31,14 +32,20 @@ void GpxSaveMenu::Show(const QPoint& position) {
     return;
   }
   QMenu menu(grid_);
+  QAction* show = menu.addAction(QObject::tr("Show Track…"));
   QAction* save = menu.addAction(QObject::tr("Save as GPX…"));
-  // A log that is not downloaded yet has no track to save.
-  save->setEnabled(log->LogStatus().Get() != LogStatusValue::kHeaderOnly);
+  // A log that is not downloaded yet has no track to show or save.
+  for (QAction* action : {show, save}) {
+    action->setEnabled(log->LogStatus().Get() != LogStatusValue::kHeaderOnly);
+  }
   // Chosen however the action fires: by the pointer, the keyboard or an accessibility tool.
-  bool chosen = false;
-  QObject::connect(save, &QAction::triggered, &menu, [&chosen] { chosen = true; });
+  QAction* chosen = nullptr;
+  QObject::connect(&menu, &QMenu::triggered, &menu,
+                   [&chosen](QAction* action) { chosen = action; });
   menu.exec(grid_->viewport()->mapToGlobal(position));
-  if (chosen) {
+  if (chosen == show) {
+    trackWindows_->Show(*log);
+  } else if (chosen == save) {
     Save(*log);
   }
 }

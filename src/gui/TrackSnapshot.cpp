@@ -1,7 +1,6 @@
 #include "gui/TrackSnapshot.h"
 
-#include <GeographicLib/Geodesic.hpp>
-#include <cmath>
+#include <algorithm>
 #include <limits>
 
 #include "storage/OutdoorLog.h"
@@ -12,24 +11,31 @@ namespace {
 // The unit gives its speeds in tenths of a kilometre per hour.
 constexpr double kUnitSpeedToKmh = 0.1;
 
-TrackView::TrackSeries SeriesOf(const std::vector<OutdoorSampleData>& samples) {
+// The drawing's copy of the statistics' points. Times count from the first timed point and
+// never run backwards (a point without a time, or a unit's clock step back, keeps the time
+// before it), so that they can serve as a profile's axis.
+TrackView::TrackSeries SeriesOf(const Track::TrackStatistics& statistics) {
+  const std::vector<Track::ProfilePoint>& points = statistics.Profile();
   TrackView::TrackSeries series;
-  series.world.reserve(samples.size());
-  series.altitude.reserve(samples.size());
-  series.distance.reserve(samples.size());
-  const GeographicLib::Geodesic& earth = GeographicLib::Geodesic::WGS84();
-  double along = 0;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const OutdoorSampleData& s = samples[i];
-    series.world.push_back(TrackView::Project({s.latitude, s.longitude}));
-    series.altitude.push_back(s.altitude);
-    if (i > 0) {
-      double metres = 0;
-      earth.Inverse(samples[i - 1].latitude, samples[i - 1].longitude, s.latitude, s.longitude,
-                    metres);
-      along += std::isfinite(metres) ? metres : 0;
+  series.world.reserve(points.size());
+  series.altitude.reserve(points.size());
+  series.distance.reserve(points.size());
+  const bool timed = statistics.HasTimes();
+  std::optional<std::int64_t> first;
+  double latest = 0;
+  for (const Track::ProfilePoint& p : points) {
+    series.world.push_back(TrackView::Project({p.latitude, p.longitude}));
+    series.altitude.push_back(p.altitude);
+    series.distance.push_back(p.distanceM);
+    if (!timed) {
+      continue;
     }
-    series.distance.push_back(along);
+    if (p.utcSeconds) {
+      first = first.value_or(*p.utcSeconds);
+      latest = std::max(latest, static_cast<double>(*p.utcSeconds - *first));
+    }
+    series.seconds.push_back(latest);
+    series.speed.push_back(p.speedKmh.value_or(std::numeric_limits<double>::quiet_NaN()));
   }
   return series;
 }
@@ -41,13 +47,18 @@ TrackSnapshot SnapshotOf(OutdoorLog& log) {
   snapshot.filePath = log.FilePath();
   snapshot.name = QString::fromStdString(log.LogName().Text());
   snapshot.start = log.StartTime().Get();
+  snapshot.startUtc = log.StartTimeUtc().Get();
   snapshot.unit = {log.Duration().Get(),
                    log.Distance().Get(),
                    log.AvgSpeed().Get() * kUnitSpeedToKmh,
                    log.MaxSpeed().Get() * kUnitSpeedToKmh,
                    log.MinAltitude().Get(),
                    log.MaxAltitude().Get()};
-  snapshot.series = std::make_shared<TrackView::TrackSeries>(SeriesOf(log.Samples().Get()));
+  const std::vector<SampleTime> times =
+      log.HasSampleTimes() ? log.SampleTimes().Get() : std::vector<SampleTime>{};
+  const Track::TrackStatistics statistics(log.Samples().Get(), times.empty() ? nullptr : &times);
+  snapshot.figures = statistics.Figures();
+  snapshot.series = std::make_shared<TrackView::TrackSeries>(SeriesOf(statistics));
   return snapshot;
 }
 

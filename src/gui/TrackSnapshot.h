@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/track/TrackStatistics.h"
 #include "gui/trackview/TrackSeries.h"
 #include "storage/TimeType.h"
 
@@ -26,8 +27,11 @@ struct UnitFigures {
 struct TrackSnapshot {
   std::string filePath;  // which log: one window per file
   QString name;
-  SwToolkit::time_type start{};
+  SwToolkit::time_type start{};     // STARTTIME, as the unit's header gives it
+  SwToolkit::time_type startUtc{};  // the zero time when the log has no times
   UnitFigures unit;
+  Track::TrackFigures figures;  // computed from the points
+  // The points with a position of their own, as the statistics see them.
   std::shared_ptr<const TrackView::TrackSeries> series;
 };
 

@@ -1,5 +1,6 @@
 #include "gui/TrackWindow.h"
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QSplitter>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -34,6 +36,23 @@ QString Duration(double seconds) {
       .arg(whole / 3600)
       .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
       .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString Optional(const std::optional<double>& value, int decimals) {
+  return value ? Fixed(*value, decimals) : QStringLiteral("–");
+}
+
+// The start in the computer's time zone when the log's UTC start is known; otherwise as the
+// unit's header gives it (the unit's own time), as the grid shows it.
+QString StartText(const SwToolkit::time_type& start, const SwToolkit::time_type& utc) {
+  if (utc.year == 0) {
+    return QString::fromStdString(Outdoor::StartText(start));
+  }
+  const QDateTime local = QDateTime(QDate(utc.year, utc.month, utc.day),
+                                    QTime(utc.hour, utc.minute, utc.second), QTimeZone::utc())
+                              .toLocalTime();
+  return QLocale::system().toString(local, QLocale::ShortFormat) + QLatin1Char(' ') +
+         local.timeZoneAbbreviation();
 }
 
 }  // namespace
@@ -118,12 +137,10 @@ void TrackWindow::SetAxis(bool byTime) {
 QWidget* TrackWindow::BuildStatistics() {
   auto* box = new QGroupBox(tr("Statistics"));
   auto* grid = new QGridLayout(box);
-  const UnitFigures& unit = snapshot_.unit;
-  const QLocale locale = QLocale::system();
   int row = 0;
-  const auto add = [&](const QString& name, const QString& computed, const QString& unitText) {
+  const auto add = [&](const QString& name, const QString& computed, const QString& unit) {
     grid->addWidget(new QLabel(name), row, 0);
-    for (const auto& [column, text] : {std::pair{1, computed}, std::pair{2, unitText}}) {
+    for (const auto& [column, text] : {std::pair{1, computed}, std::pair{2, unit}}) {
       auto* label = new QLabel(text);
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -131,23 +148,33 @@ QWidget* TrackWindow::BuildStatistics() {
     }
     ++row;
   };
-  auto* start = new QLabel(QString::fromStdString(StartText(snapshot_.start)));
   grid->addWidget(new QLabel(tr("Start")), row, 0);
-  grid->addWidget(start, row++, 1, 1, 2, Qt::AlignRight);
+  grid->addWidget(new QLabel(StartText(snapshot_.start, snapshot_.startUtc)), row++, 1, 1, 2,
+                  Qt::AlignRight);
   add(QString(), tr("<b>Computed</b>"), tr("<b>Unit</b>"));
-  const TrackView::TrackSeries& series = *snapshot_.series;
-  const double distance = series.distance.empty() ? 0 : series.distance.back();
-  add(tr("Points"), locale.toString(static_cast<qulonglong>(series.Size())), QString());
-  add(tr("Distance (km)"), Fixed(distance / 1000, 2), Fixed(unit.distanceMetres / 1000, 2));
-  add(tr("Duration"), QStringLiteral("–"), Duration(unit.durationSeconds));
-  add(tr("Average speed (km/h)"), QStringLiteral("–"), Fixed(unit.avgSpeedKmh, 1));
-  add(tr("Maximum speed (km/h)"), QStringLiteral("–"), Fixed(unit.maxSpeedKmh, 1));
-  const TrackView::ValueRange heights = TrackView::RangeOf(series.altitude);
-  add(tr("Lowest altitude (m)"), Fixed(heights.min, 0), Fixed(unit.minAltitude, 0));
-  add(tr("Highest altitude (m)"), Fixed(heights.max, 0), Fixed(unit.maxAltitude, 0));
+  const Track::TrackFigures& f = snapshot_.figures;
+  const UnitFigures& unit = snapshot_.unit;
+  const QString none = QStringLiteral("–");
+  add(tr("Points"), QLocale::system().toString(static_cast<qulonglong>(f.points)), none);
+  add(tr("Distance (km)"), Fixed(f.distanceM / 1000, 2), Fixed(unit.distanceMetres / 1000, 2));
+  add(tr("Duration"), f.durationS ? Duration(*f.durationS) : none, Duration(unit.durationSeconds));
+  add(tr("Moving time"), f.movingTimeS ? Duration(*f.movingTimeS) : none, none);
+  add(tr("Average speed (km/h)"), Optional(f.avgMovingSpeedKmh, 1), Fixed(unit.avgSpeedKmh, 1));
+  add(tr("Maximum speed (km/h)"), Optional(f.maxSpeedKmh, 1), Fixed(unit.maxSpeedKmh, 1));
+  add(tr("Ascent (m)"), Optional(f.ascentM, 0), none);
+  add(tr("Descent (m)"), Optional(f.descentM, 0), none);
+  add(tr("Lowest altitude (m)"), Optional(f.minAltitudeM, 0), Fixed(unit.minAltitude, 0));
+  add(tr("Highest altitude (m)"), Optional(f.maxAltitudeM, 0), Fixed(unit.maxAltitude, 0));
+  if (!f.durationS) {
+    auto* note =
+        new QLabel(tr("This log has no times of its points: the figures that need "
+                      "them are left out."));
+    note->setWordWrap(true);
+    grid->addWidget(note, row++, 0, 1, 3);
+  }
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(0, 1);
-  box->setMinimumWidth(260);
+  box->setMinimumWidth(280);
   return box;
 }
 

@@ -82,7 +82,8 @@ int MapView::TileZoom() const {
 // Whatever moved the view: the loader learns which tiles are wanted now, then the map is
 // drawn again. Never from paintEvent: drawing asks for nothing.
 void MapView::ViewChanged() {
-  tiles_->Want(TrackView::TilesAround(view_, TileZoom(), 1));
+  const std::vector<TileIndex> shown = TrackView::TilesAround(view_, TileZoom(), 0);
+  tiles_->Want(shown, TrackView::TilesAround(view_, TileZoom(), 1), !paintedOnce_);
   update();
 }
 
@@ -99,6 +100,7 @@ void MapView::resizeEvent(QResizeEvent* event) {
 // ---- drawing --------------------------------------------------------------------------------
 
 void MapView::paintEvent(QPaintEvent*) {
+  paintedOnce_ = true;
   QPainter painter(this);
   painter.fillRect(rect(), kLand);
   DrawGraticule(painter);

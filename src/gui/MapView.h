@@ -67,6 +67,7 @@ class MapView : public QWidget {
   TileLoader* tiles_;
   QString attribution_;
   bool fitted_ = false;
+  bool paintedOnce_ = false;
   std::optional<QPointF> dragFrom_;
   int wheelAngle_ = 0;
   std::optional<std::size_t> mark_;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -116,18 +117,30 @@ const QImage* TileLoader::Find(TileIndex tile) const {
   return images_.object(Key(tile));
 }
 
-void TileLoader::Want(const std::vector<TileIndex>& tiles) {
+void TileLoader::Want(const std::vector<TileIndex>& shown, const std::vector<TileIndex>& ring,
+                      bool decodeNow) {
   wanted_.clear();
-  for (const TileIndex& tile : tiles) {
+  toDecode_.clear();
+  shown_ = std::set<TileIndex>(shown.begin(), shown.end());
+  // Without the network, the cache's tiles serve however old they are.
+  const bool offline = network_ == nullptr;
+  for (const TileIndex& tile : shown) {
     if (images_.contains(Key(tile)) || failed_.contains(tile)) {
       continue;
     }
-    // Tiles the cache still holds need no request (and any it holds at all, when the network
-    // is not to be used).
-    if (LoadFresh(tile, network_ == nullptr) || network_ == nullptr) {
-      continue;
+    if (InCache(tile, offline)) {
+      if (!decodeNow || !LoadCached(tile)) {
+        toDecode_.push_back(tile);
+      }
+    } else if (!offline) {
+      wanted_.push_back(tile);
     }
-    wanted_.push_back(tile);
+  }
+  for (const TileIndex& tile : ring) {
+    if (!offline && !shown_.contains(tile) && !images_.contains(Key(tile)) &&
+        !failed_.contains(tile) && !InCache(tile, false)) {
+      wanted_.push_back(tile);
+    }
   }
   // Requests for tiles scrolled out of sight are given up.
   for (auto it = inFlight_.begin(); it != inFlight_.end();) {
@@ -143,20 +156,46 @@ void TileLoader::Want(const std::vector<TileIndex>& tiles) {
       ++it;
     }
   }
+  if (!toDecode_.empty() && !decodeQueued_) {
+    decodeQueued_ = true;
+    QTimer::singleShot(0, this, [this] { DecodeSome(); });
+  }
   StartRequests();
 }
 
-bool TileLoader::LoadFresh(TileIndex tile, bool evenIfStale) {
+// A few milliseconds of decoding per turn of the event loop, so that input and redraws keep
+// their pace.
+void TileLoader::DecodeSome() {
+  decodeQueued_ = false;
+  QElapsedTimer clock;
+  clock.start();
+  bool any = false;
+  while (!toDecode_.empty() && clock.elapsed() < 6) {
+    const TileIndex tile = toDecode_.front();
+    toDecode_.erase(toDecode_.begin());
+    any = LoadCached(tile) || any;
+  }
+  if (!toDecode_.empty()) {
+    decodeQueued_ = true;
+    QTimer::singleShot(0, this, [this] { DecodeSome(); });
+  }
+  if (any) {
+    Changed();
+  }
+}
+
+bool TileLoader::InCache(TileIndex tile, bool evenIfStale) const {
   const QUrl url = TileAddress(source_.urlTemplate, tile);
   if (url.isEmpty()) {
     return false;
   }
   const QNetworkCacheMetaData meta = cache_->metaData(url);
-  if (!meta.isValid() ||
-      (!evenIfStale && meta.expirationDate() < QDateTime::currentDateTimeUtc())) {
-    return false;
-  }
-  const std::unique_ptr<QIODevice> data(cache_->data(url));
+  return meta.isValid() &&
+         (evenIfStale || meta.expirationDate() >= QDateTime::currentDateTimeUtc());
+}
+
+bool TileLoader::LoadCached(TileIndex tile) {
+  const std::unique_ptr<QIODevice> data(cache_->data(TileAddress(source_.urlTemplate, tile)));
   return data != nullptr && Keep(tile, data->readAll());
 }
 
@@ -211,11 +250,13 @@ void TileLoader::Finished(QNetworkReply* reply, TileIndex tile) {
   const bool timedOut = timedOut_.erase(tile) > 0;
   if (reply->error() != QNetworkReply::NoError) {
     // Without a server, a tile the cache still holds (however old) is better than none.
-    if (!LoadFresh(tile, true)) {
+    if (!shown_.contains(tile) || !InCache(tile, true) || !LoadCached(tile)) {
       Fail(tile, timedOut ? tr("No map: the tile server did not answer.") : HttpProblem(reply));
     } else {
       Changed();
     }
+  } else if (!shown_.contains(tile)) {
+    SetProblem({});  // a ring tile: the disk cache keeps it for when it comes into view
   } else if (Keep(tile, reply->readAll())) {
     SetProblem({});
   } else {

@@ -51,9 +51,14 @@ class TileLoader : public QObject {
   TileLoader(TileSource source, QObject* parent);
   ~TileLoader() override;
 
-  // The tiles the map needs now, most urgent first. Requests for tiles no longer wanted are
-  // given up.
-  void Want(const std::vector<TrackView::TileIndex>& tiles);
+  // The tiles the map shows now (most urgent first) and the ring around them. Shown tiles are
+  // drawn from memory or the disk cache, else asked for; ring tiles are only fetched into the
+  // disk cache, ready for the next pan. Requests for tiles no longer wanted are given up.
+  // With `decodeNow` the cached shown tiles are decoded at once (for a complete first frame);
+  // otherwise a few at a time from the event loop, so that a pan or zoom is drawn at once
+  // (with coarser tiles standing in meanwhile).
+  void Want(const std::vector<TrackView::TileIndex>& shown,
+            const std::vector<TrackView::TileIndex>& ring, bool decodeNow);
   // A decoded tile, or null while it is not (or cannot be) had.
   const QImage* Find(TrackView::TileIndex tile) const;
   // Why the map shows no (or not every) tile; empty while all is well.
@@ -64,7 +69,9 @@ class TileLoader : public QObject {
 
  private:
   static std::uint64_t Key(TrackView::TileIndex tile);
-  bool LoadFresh(TrackView::TileIndex tile, bool evenIfStale);
+  bool InCache(TrackView::TileIndex tile, bool evenIfStale) const;
+  bool LoadCached(TrackView::TileIndex tile);
+  void DecodeSome();
   bool Keep(TrackView::TileIndex tile, const QByteArray& bytes);
   void StartRequests();
   void Request(TrackView::TileIndex tile, const QUrl& url);
@@ -77,7 +84,10 @@ class TileLoader : public QObject {
   QNetworkDiskCache* cache_;                  // owned by network_, or by this when tiles are off
   QNetworkAccessManager* network_ = nullptr;  // null when tiles are off
   QCache<std::uint64_t, QImage> images_;
-  std::vector<TrackView::TileIndex> wanted_;
+  std::vector<TrackView::TileIndex> wanted_;   // to ask the server for, in order
+  std::set<TrackView::TileIndex> shown_;       // decoded when they arrive
+  std::vector<TrackView::TileIndex> toDecode_;  // in the disk cache, shown, not decoded yet
+  bool decodeQueued_ = false;
   std::map<TrackView::TileIndex, QPointer<QNetworkReply>> inFlight_;
   std::set<TrackView::TileIndex> timedOut_;
   std::set<TrackView::TileIndex> failed_;

@@ -21,6 +21,10 @@ TrackView::TrackSeries SeriesOf(const Track::TrackStatistics& statistics) {
   series.altitude.reserve(points.size());
   series.distance.reserve(points.size());
   const bool timed = statistics.HasTimes();
+  if (timed) {
+    series.seconds.reserve(points.size());
+    series.speed.reserve(points.size());
+  }
   std::optional<std::int64_t> first;
   double latest = 0;
   for (const Track::ProfilePoint& p : points) {
@@ -54,9 +58,11 @@ TrackSnapshot SnapshotOf(OutdoorLog& log) {
                    log.MaxSpeed().Get() * kUnitSpeedToKmh,
                    log.MinAltitude().Get(),
                    log.MaxAltitude().Get()};
-  const std::vector<SampleTime> times =
-      log.HasSampleTimes() ? log.SampleTimes().Get() : std::vector<SampleTime>{};
-  const Track::TrackStatistics statistics(log.Samples().Get(), times.empty() ? nullptr : &times);
+  // Each Get is a copy of megabytes for the largest logs: one of each, no more.
+  const std::vector<OutdoorSampleData> samples = log.Samples().Get();
+  const std::vector<SampleTime> times = log.SampleTimes().Get();
+  const bool timed = !times.empty() && times.size() == samples.size();
+  const Track::TrackStatistics statistics(samples, timed ? &times : nullptr);
   snapshot.figures = statistics.Figures();
   snapshot.series = std::make_shared<TrackView::TrackSeries>(SeriesOf(statistics));
   return snapshot;

@@ -32,6 +32,7 @@ class MapView : public QWidget {
   void OnPointed(Pointed pointed) { pointed_ = std::move(pointed); }
   // Marks one sample (as the profiles point at it); none removes the mark.
   void Mark(std::optional<std::size_t> sample);
+  std::optional<std::size_t> Marked() const { return mark_; }
 
   const TrackView::MapViewport& Viewport() const { return view_; }
   // Fits the whole track into the widget.

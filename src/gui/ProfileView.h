@@ -31,6 +31,7 @@ class ProfileView : public QWidget {
   void OnPointed(Pointed pointed) { pointed_ = std::move(pointed); }
   void SetDescribe(Describe describe) { describe_ = std::move(describe); }
   void Mark(std::optional<std::size_t> sample);
+  std::optional<std::size_t> Marked() const { return mark_; }
 
   QSize sizeHint() const override { return {640, 130}; }
   QSize minimumSizeHint() const override { return {200, 90}; }

@@ -84,8 +84,8 @@ class TileLoader : public QObject {
   QNetworkDiskCache* cache_;                  // owned by network_, or by this when tiles are off
   QNetworkAccessManager* network_ = nullptr;  // null when tiles are off
   QCache<std::uint64_t, QImage> images_;
-  std::vector<TrackView::TileIndex> wanted_;   // to ask the server for, in order
-  std::set<TrackView::TileIndex> shown_;       // decoded when they arrive
+  std::vector<TrackView::TileIndex> wanted_;    // to ask the server for, in order
+  std::set<TrackView::TileIndex> shown_;        // decoded when they arrive
   std::vector<TrackView::TileIndex> toDecode_;  // in the disk cache, shown, not decoded yet
   bool decodeQueued_ = false;
   std::map<TrackView::TileIndex, QPointer<QNetworkReply>> inFlight_;

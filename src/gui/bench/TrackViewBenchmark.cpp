@@ -86,9 +86,12 @@ struct Fixture {
 
   std::unique_ptr<TrackWindow> Open() const {
     OutdoorLog log(logFile);
-    auto window = std::make_unique<TrackWindow>(SnapshotOf(log), source,
-                                                QStringLiteral("© OpenStreetMap contributors"),
-                                                nullptr);
+    return Open(log);
+  }
+
+  std::unique_ptr<TrackWindow> Open(OutdoorLog& log) const {
+    auto window = std::make_unique<TrackWindow>(
+        SnapshotOf(log), source, QStringLiteral("© OpenStreetMap contributors"), nullptr);
     window->resize(1000, 720);
     window->show();
     return window;
@@ -191,17 +194,21 @@ BENCHMARK(BM_RedrawWhilePanning)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedrawWhileZooming)->Unit(benchmark::kMillisecond);
 
 // What the open window holds: heap bytes in use (malloc's count) and resident memory, before
-// and after opening it with its first frame. The first round loads what any window needs once
-// (fonts, styles); the figures are of the last.
+// and after opening it with its first frame. The log itself is the log library's, loaded
+// before. The first round loads what any window needs once (fonts, styles); the figures are
+// of the last. Resident memory counts the peak of the opening too (the statistics' working
+// copies), which the process keeps for its next use.
 void BM_WindowMemory(benchmark::State& state) {
   Fixture& fixture = Shared();
+  OutdoorLog log(fixture.logFile);
+  benchmark::DoNotOptimize(log.Samples().Get().size() + log.SampleTimes().Get().size());
   double heapMb = 0, residentMb = 0;
   for (auto _ : state) {
     QApplication::processEvents();
     malloc_trim(0);
     const std::size_t heap = HeapBytes();
     const long resident = ResidentKb();
-    auto window = fixture.Open();
+    auto window = fixture.Open(log);
     window->grab();
     QApplication::processEvents();
     heapMb = (static_cast<double>(HeapBytes()) - static_cast<double>(heap)) / 1e6;

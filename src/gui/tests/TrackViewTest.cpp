@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QTreeWidget>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "gui/LogGrid.h"
 #include "gui/MapSettings.h"
 #include "gui/MapView.h"
+#include "gui/ProfileView.h"
 #include "gui/TileLoader.h"
 #include "gui/TrackWindows.h"
 #include "gui/tests/GuiTesting.h"
@@ -69,8 +71,18 @@ class TrackViewTest : public ::testing::Test {
                          450.0 + 30 * std::sin(i / 40.0)});
     }
     log->Samples().Set(samples);
+    std::vector<SampleTime> times;
+    for (int i = 0; i < 300; ++i) {
+      times.push_back({1244963525 + i, 0, 0});  // one a second
+    }
+    log->SampleTimes().Set(times);
     AddRow(log);
     return log;
+  }
+
+  static TrackView::WorldPoint Position(int sample) {
+    return TrackView::Project(
+        {47.3686 + 0.00005 * sample, 8.5098 + 0.0001 * std::sin(sample / 20.0)});
   }
 
   void AddRow(OutdoorLog* log) {
@@ -250,6 +262,33 @@ TEST_F(TrackViewTest, AsksForTheViewAndOneRingWithTheUserAgentThenUsesTheCache) 
   }
   Settle(again);
   EXPECT_EQ(server.Requests().size(), before);
+}
+
+// One place pointed at anywhere is marked everywhere; the statistics come from the points.
+TEST_F(TrackViewTest, PointingAtTheTrackOrAProfileMarksTheOthers) {
+  TrackWindow* window = Open(Downloaded());
+  ASSERT_NE(window, nullptr);
+  MapView* map = window->Map();
+  const TrackView::ScreenPoint onTrack = map->Viewport().ToScreen(Position(150));
+  QTest::mouseMove(map, QPoint(static_cast<int>(onTrack.x), static_cast<int>(onTrack.y)));
+  ASSERT_TRUE(WaitFor([map] { return map->Marked().has_value(); }, 2000));
+  EXPECT_NEAR(static_cast<double>(*map->Marked()), 150, 3);
+  EXPECT_EQ(window->AltitudeProfile()->Marked(), map->Marked());
+  EXPECT_EQ(window->SpeedProfile()->Marked(), map->Marked());
+
+  ProfileView* speed = window->SpeedProfile();
+  QTest::mouseMove(speed, QPoint(speed->width() - 13, speed->height() / 2));  // the far right
+  ASSERT_TRUE(
+      WaitFor([speed] { return speed->Marked() == std::optional<std::size_t>(299); }, 2000));
+  EXPECT_EQ(map->Marked(), speed->Marked());
+  EXPECT_EQ(window->AltitudeProfile()->Marked(), speed->Marked());
+
+  // Duration and moving time from the samples' times: 299 seconds.
+  int shown = 0;
+  for (const QLabel* label : window->findChildren<QLabel*>()) {
+    shown += label->text() == QStringLiteral("0:04:59");
+  }
+  EXPECT_GE(shown, 1);
 }
 
 // When the map cannot be had, the track shows anyway with the reason.

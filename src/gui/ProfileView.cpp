@@ -63,6 +63,11 @@ bool ProfileView::HasValues() const {
 
 void ProfileView::Reduce() {
   const QRectF plot = Plot();
+  // The value axis runs from a round number below the lowest value to one above the highest.
+  valueStep_ = TrackView::RoundStep(range_.max - range_.min,
+                                    std::max(2, static_cast<int>(plot.height() / 24)));
+  shown_ = {std::floor(range_.min / valueStep_) * valueStep_,
+            std::ceil(range_.max / valueStep_) * valueStep_};
   columns_ = TrackView::ReduceToColumns(axis_, values_, axisFrom_, axisTo_,
                                         std::max(0, static_cast<int>(plot.width())));
   const bool any = std::any_of(columns_.begin(), columns_.end(),
@@ -79,7 +84,7 @@ double ProfileView::ToX(double axis) const {
 
 double ProfileView::ToY(double value) const {
   const QRectF plot = Plot();
-  return plot.bottom() - (value - range_.min) / (range_.max - range_.min) * plot.height();
+  return plot.bottom() - (value - shown_.min) / (shown_.max - shown_.min) * plot.height();
 }
 
 void ProfileView::resizeEvent(QResizeEvent* event) {
@@ -106,9 +111,8 @@ void ProfileView::paintEvent(QPaintEvent*) {
 void ProfileView::DrawAxes(QPainter& painter) const {
   const QRectF plot = Plot();
   const QColor grid = palette().mid().color();
-  const double valueStep = TrackView::RoundStep(range_.max - range_.min,
-                                                std::max(2, static_cast<int>(plot.height() / 28)));
-  for (const double v : TrackView::StepsBetween(range_.min, range_.max, valueStep)) {
+  const double valueStep = valueStep_;
+  for (const double v : TrackView::StepsBetween(shown_.min, shown_.max, valueStep)) {
     const double y = ToY(v);
     painter.setPen(QPen(grid, 0, Qt::DotLine));
     painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));

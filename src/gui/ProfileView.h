@@ -58,7 +58,9 @@ class ProfileView : public QWidget {
   std::span<const double> values_;
   QString axisUnit_;
   QString empty_;
-  TrackView::ValueRange range_;
+  TrackView::ValueRange range_;  // of the values
+  TrackView::ValueRange shown_;  // of the value axis: round numbers around range_
+  double valueStep_ = 1;
   double axisFrom_ = 0;
   double axisTo_ = 1;
   std::vector<TrackView::ProfileColumn> columns_;

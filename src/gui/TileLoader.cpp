@@ -92,8 +92,6 @@ TileLoader::TileLoader(TileSource source, QObject* parent)
   }
   network_ = new QNetworkAccessManager(this);
   network_->setCache(cache_);  // the manager takes the cache over
-  // The tile servers' rules: keep to a few connections.
-  network_->setAutoDeleteReplies(false);
 }
 
 TileLoader::~TileLoader() {
@@ -233,11 +231,16 @@ void TileLoader::Request(TileIndex tile, const QUrl& url) {
   QNetworkReply* reply = network_->get(request);
   inFlight_[tile] = reply;
   connect(reply, &QNetworkReply::finished, this, [this, reply, tile] { Finished(reply, tile); });
-  // A server that takes the connection and never answers must not hold the map up.
-  QTimer::singleShot(source_.timeoutMs, reply, [this, reply, tile] {
-    timedOut_.insert(tile);
-    reply->abort();
-  });
+  // A server that takes the connection and never answers must not hold the map up. The
+  // timer is this loader's: it cannot outlive it, whatever becomes of the reply.
+  QTimer::singleShot(source_.timeoutMs, this,
+                     [this, guarded = QPointer<QNetworkReply>(reply), tile] {
+                       const auto it = inFlight_.find(tile);
+                       if (guarded && it != inFlight_.end() && it->second == guarded) {
+                         timedOut_.insert(tile);
+                         guarded->abort();
+                       }
+                     });
 }
 
 void TileLoader::Finished(QNetworkReply* reply, TileIndex tile) {

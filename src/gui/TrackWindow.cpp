@@ -86,6 +86,7 @@ TrackWindow::TrackWindow(TrackSnapshot snapshot, const TileSource& tiles, QStrin
   whole->addWidget(BuildProfiles());
   whole->setStretchFactor(0, 3);
   whole->setStretchFactor(1, 2);
+  whole->setSizes({420, 300});
   whole->setCollapsible(0, false);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

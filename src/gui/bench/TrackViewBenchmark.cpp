@@ -21,6 +21,7 @@
 #include "gui/MapView.h"
 #include "gui/TileLoader.h"
 #include "gui/TrackWindow.h"
+#include "gui/tests/TileServer.h"
 #include "gui/trackview/TileSet.h"
 #include "storage/OutdoorLog.h"
 
@@ -60,12 +61,7 @@ struct Fixture {
   void FillCache() {
     auto window = Open();
     const MapView* map = window->Map();
-    QImage tile(256, 256, QImage::Format_RGB32);
-    tile.fill(QColor(0xaa, 0xd3, 0xdf));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    tile.save(&buffer, "PNG");
+    const QByteArray png = Testing::TileServer::PlainTile();
     QNetworkDiskCache cache;
     cache.setCacheDirectory(source.cacheFolder);
     for (int steps : {0, 1, 2, 3}) {

@@ -25,7 +25,7 @@ class TileServer : public QObject {
     std::map<QByteArray, QByteArray> headers;  // names in lower case
   };
 
-  explicit TileServer(Answer answer = Answer::kTile) : answer_(answer), tile_(Png()) {
+  explicit TileServer(Answer answer = Answer::kTile) : answer_(answer), tile_(PlainTile()) {
     server_.listen(QHostAddress::LocalHost);
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { Accept(); });
   }
@@ -37,8 +37,8 @@ class TileServer : public QObject {
   const std::vector<Request>& Requests() const { return requests_; }
   int Connections() const { return connections_; }
 
- private:
-  static QByteArray Png() {
+  // A tile as servers send it: a 256 × 256 PNG, one colour of water.
+  static QByteArray PlainTile() {
     QImage image(256, 256, QImage::Format_RGB32);
     image.fill(QColor(0xaa, 0xd3, 0xdf));
     QByteArray bytes;
@@ -48,6 +48,7 @@ class TileServer : public QObject {
     return bytes;
   }
 
+ private:
   void Accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
       ++connections_;

@@ -250,6 +250,7 @@ void TileLoader::Finished(QNetworkReply* reply, TileIndex tile) {
     return;
   }
   inFlight_.erase(it);
+  std::erase(wanted_, tile);  // answered: a ring tile now lies in the disk cache, not in memory
   const bool timedOut = timedOut_.erase(tile) > 0;
   if (reply->error() != QNetworkReply::NoError) {
     // Without a server, a tile the cache still holds (however old) is better than none.

@@ -191,10 +191,16 @@ std::optional<UnitPoints> DeviceManager::ReadPoints(const std::string& message, 
   // fits the buffer, and points it did not write read as zero rather than an earlier log's.
   const auto count = std::min(static_cast<std::size_t>(std::max(pointCount, 0)), points_.size());
   std::fill_n(points_.begin(), count, r7_track_point{});
-  r7_settings settings{};
+  if (library_.GetTrackPoints(logNumber, points_.data()) == -1) {
+    PostCall(&DeviceManager::RaiseDeviceLost);
+    return std::nullopt;
+  }
+  if (stopping_) {
+    return std::nullopt;  // the port may be closed: another call would search for the unit
+  }
   // The offset is read right after the points, as the library itself read it for them.
-  if (library_.GetTrackPoints(logNumber, points_.data()) == -1 ||
-      library_.GetSettings(&settings) == -1) {
+  r7_settings settings{};
+  if (library_.GetSettings(&settings) == -1) {
     PostCall(&DeviceManager::RaiseDeviceLost);
     return std::nullopt;
   }

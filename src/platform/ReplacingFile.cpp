@@ -139,6 +139,9 @@ bool ReplacingFile::SyncFolder() {
 
 bool ReplacingFile::Fail(const char* step, const std::string& path) {
   const int error = errno;
+  if (error_ == 0) {
+    error_ = error;
+  }
   if (report_ != nullptr) {
     report_(step, path, error);
   }
@@ -198,6 +201,21 @@ void ReplacingFile::Discard() {
     Fail("remove", temporaryPath_);
   }
   temporaryPath_.clear();
+}
+
+UniqueFd LockFolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path folder =
+      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) {
+    return UniqueFd();
+  }
+  while (::flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      return UniqueFd();
+    }
+  }
+  return fd;
 }
 
 bool ReplaceFileContent(const std::filesystem::path& path, std::string_view text,

@@ -43,6 +43,8 @@ class ReplacingFile {
 
   // The file being written until Commit; empty when it could not be created.
   const std::string& TemporaryPath() const { return temporaryPath_; }
+  // The system's reason for the first step that failed (an errno value); 0 while none has.
+  int Error() const { return error_; }
 
   // The step after the rename, given to the reporter.
   static constexpr const char* kFolderSync = "sync the folder of";
@@ -65,7 +67,14 @@ class ReplacingFile {
   UniqueFd file_;
   std::vector<unsigned char> buffer_;
   bool failed_ = false;
+  int error_ = 0;
 };
+
+// Locks the folder that holds the file, waiting for the lock, for a read-modify-write of a
+// file that ReplacingFile writes: the file itself is replaced by every write, so a lock on it
+// would be on a stale inode for whoever waited for it. The lock goes with the descriptor; an
+// invalid one means the folder could not be locked (errno says why).
+UniqueFd LockFolderOf(const std::filesystem::path& file);
 
 // Replaces the file's content by `text` with a ReplacingFile; on failure the reason is in
 // *error when error is given.

@@ -18,6 +18,9 @@ class ILogField {
   // Writes the value into the container if it was changed.
   virtual void Flush() = 0;
   virtual ~ILogField() = default;
+  // Forgets the value read from the container unless it was changed, so that the next get
+  // reads it again: a save may have taken over another process's value.
+  virtual void Unload() = 0;
 };
 
 // How a field's value is kept in the container.
@@ -102,6 +105,8 @@ class TLogField : public ILogField {
     }
   }
 
+  void Unload() override { loaded_ = loaded_ && dirty_; }
+
   const std::string& Key() const { return key_; }
 
  private:
@@ -139,7 +144,13 @@ class LogBase {
     for (ILogField* field : fields_) {
       field->Flush();
     }
-    return file_.Save();
+    if (!file_.Save()) {
+      return false;
+    }
+    for (ILogField* field : fields_) {
+      field->Unload();
+    }
+    return true;
   }
 
   void AddField(ILogField* field) { fields_.push_back(field); }

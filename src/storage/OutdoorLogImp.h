@@ -21,6 +21,9 @@ class OutdoorLogImp : public Storage::LogBase {
   explicit OutdoorLogImp(const std::string& filePath) : LogBase(filePath) {}
   ~OutdoorLogImp() override { Save(); }
 
+  // See OutdoorLog::Damage.
+  std::string Damage() { return DamageOf(File()); }
+
   ValueModel<int>& LogStatus() { return logStatusModel_; }
   ValueModel<int>& Ignore() { return ignoreModel_; }
   TextModel& LogName() { return logNameModel_; }
@@ -71,6 +74,8 @@ class OutdoorLogImp : public Storage::LogBase {
   ValueModel<double> ascentModel_{ascent_};
   ValueModel<double> descentModel_{descent_};
   SamplesModel samplesModel_{samples_};
+
+  static std::string DamageOf(Storage::LogFile& file);
 };
 
 }  // namespace Halvo::Outdoor

@@ -13,6 +13,7 @@
 #include "core/managers/GoogleManager.h"
 #include "export/GpxWriter.h"
 #include "export/SystemDateTime.h"
+#include "platform/ReplacingFile.h"
 #include "storage/OutdoorLog.h"
 #include "toolkit/Events.h"
 
@@ -37,9 +38,25 @@ class LastMessage {
   SwToolkit::TValueEventObserverProxy<LastMessage, ev_UserAlertEvent> observer_;
 };
 
-int StatusOf(const fs::path& container) {
+// What the file of a log says of it; a damaged file says nothing to be trusted.
+struct Stored {
+  int status;
+  bool damaged;
+};
+Stored StoredOf(const fs::path& container) {
   OutdoorLog log(container.string());
-  return log.LogStatus().Get();
+  return {log.LogStatus().Get(), !log.Damage().empty()};
+}
+
+// A damaged file, or one whose track can no longer be read, is not exported: its KML or GPX
+// file would be an empty track.
+Outcome Unexportable(OutdoorLog& log, const fs::path& container) {
+  const std::string problem = log.TrackProblem();
+  if (problem.empty()) {
+    return Outcome::Ok();
+  }
+  return Outcome::Fail(ExitStatus::kFailed, "not exported: the log file " + container.string() +
+                                                " is damaged (" + problem + ")");
 }
 
 // The logs the user named; each must be downloaded.
@@ -51,7 +68,8 @@ Outcome Named(const std::vector<std::string>& names, const LogLibrary& library,
     if (container.empty()) {
       return Outcome::Fail(ExitStatus::kFailed, error);
     }
-    if (StatusOf(container) == LogStatusValue::kHeaderOnly) {
+    const Stored stored = StoredOf(container);
+    if (!stored.damaged && stored.status == LogStatusValue::kHeaderOnly) {
       return Outcome::Fail(ExitStatus::kFailed,
                            "log \"" + name + "\" is not downloaded yet: run download first");
     }
@@ -62,26 +80,30 @@ Outcome Named(const std::vector<std::string>& names, const LogLibrary& library,
   return Outcome::Ok();
 }
 
-// The downloaded logs not exported yet, or with all every downloaded log.
+// The downloaded logs not exported yet, or with all every downloaded log; a damaged file is
+// among them, so that the user hears of it.
 std::vector<fs::path> Downloaded(const LogLibrary& library, bool all) {
   std::vector<fs::path> chosen;
   for (const fs::path& container : library.Containers()) {
-    const int status = StatusOf(container);
-    if (status == LogStatusValue::kDownloaded || (all && status == LogStatusValue::kExported)) {
+    const Stored stored = StoredOf(container);
+    if (stored.damaged || stored.status == LogStatusValue::kDownloaded ||
+        (all && stored.status == LogStatusValue::kExported)) {
       chosen.push_back(container);
     }
   }
   return chosen;
 }
 
-// A copy of the written file in the folder the user gave; "" when done, else why not.
+// A copy of the written file in the folder the user gave; "" when done, else why not. The
+// copy replaces an earlier one only when whole, as the file itself was written.
 std::string CopyTo(const fs::path& file, const fs::path& folder) {
   std::error_code ec;
   if (folder.empty() || fs::equivalent(file.parent_path(), folder, ec)) {
     return "";
   }
-  if (!fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing, ec)) {
-    return "could not copy " + file.string() + " to " + folder.string() + ": " + ec.message();
+  std::string error;
+  if (!Platform::CopyFileReplacing(file, folder / file.filename(), &error)) {
+    return "could not copy " + file.string() + " to " + folder.string() + ": " + error;
   }
   return "";
 }
@@ -99,6 +121,9 @@ class GpxExporter {
 
   Outcome Export(const fs::path& container) {
     OutdoorLog log(container.string());
+    if (Outcome outcome = Unexportable(log, container); !outcome.Succeeded()) {
+      return outcome;
+    }
     const fs::path gpx = GpxPathFor(container);
     std::string error;
     if (!WriteGpxFile(log, gpx, format_, &error)) {
@@ -126,6 +151,9 @@ class Exporter {
 
   Outcome Export(const fs::path& container) {
     OutdoorLog log(container.string());
+    if (Outcome outcome = Unexportable(log, container); !outcome.Succeeded()) {
+      return outcome;
+    }
     // As when the program loads its library: the log is where its file is now.
     if (log.LogFileName().Text() != container.string()) {
       log.LogFileName().Set(container.string().c_str());
@@ -151,14 +179,27 @@ class Exporter {
   ProgressView& view_;
 };
 
+// One log that cannot be exported does not hold up the others: each failure is a line of
+// its own, and the command fails with the first.
 template <typename AnyExporter>
-Outcome ExportEach(const std::vector<fs::path>& chosen, AnyExporter& exporter) {
+Outcome ExportEach(const std::vector<fs::path>& chosen, AnyExporter& exporter, ProgressView& view) {
+  std::vector<Outcome> failures;
   for (const fs::path& container : chosen) {
     if (Outcome outcome = exporter.Export(container); !outcome.Succeeded()) {
-      return outcome;
+      failures.push_back(std::move(outcome));
     }
   }
-  return Outcome::Ok();
+  if (failures.empty()) {
+    return Outcome::Ok();
+  }
+  for (std::size_t i = 1; i < failures.size(); ++i) {
+    view.Line("Not exported: " + failures[i].error);
+  }
+  Outcome first = std::move(failures.front());
+  if (failures.size() > 1) {
+    first.error += " (" + std::to_string(failures.size() - 1) + " more not exported)";
+  }
+  return first;
 }
 
 }  // namespace
@@ -188,10 +229,10 @@ Outcome ExportLogs(const Invocation& invocation, const Installation& installatio
   }
   if (invocation.format == ExportFormat::kGpx) {
     GpxExporter exporter(invocation, view);
-    return ExportEach(chosen, exporter);
+    return ExportEach(chosen, exporter, view);
   }
   Exporter exporter(invocation, installation, view);
-  return ExportEach(chosen, exporter);
+  return ExportEach(chosen, exporter, view);
 }
 
 }  // namespace Halvo::Cli

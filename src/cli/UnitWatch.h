@@ -39,6 +39,8 @@ class UnitWatch {
   const std::string& Serial() const { return serial_; }
   // Logs stored by this run.
   int Stored() const { return stored_; }
+  // What went wrong that the user must act on (a log that could not be saved), in order.
+  const std::vector<std::string>& Failures() const { return failures_; }
 
  private:
   void OnMessage(const Outdoor::ev_UserMessageEvent& event);
@@ -52,6 +54,7 @@ class UnitWatch {
   void OnReady(const Outdoor::ev_DeviceReadyEvent& event);
   void OnLost(const Outdoor::ev_DeviceLostEvent& event);
   void OnLook(const Outdoor::ev_LookForDevices::EventType& event);
+  void OnAlert(const Outdoor::ev_UserAlertEvent& event);
 
   template <class Event>
   using Observer = SwToolkit::TValueEventObserverProxy<UnitWatch, Event>;
@@ -67,6 +70,7 @@ class UnitWatch {
   bool folderPending_ = false;
   int stored_ = 0;
   std::vector<Outdoor::OutdoorLog*> requested_;  // downloads asked for and not yet stored
+  std::vector<std::string> failures_;
 
   Observer<Outdoor::ev_UserMessageEvent> message_;
   Observer<Outdoor::ev_DownloadingProgressEvent> progress_;
@@ -79,6 +83,7 @@ class UnitWatch {
   Observer<Outdoor::ev_DeviceReadyEvent> ready_;
   Observer<Outdoor::ev_DeviceLostEvent> lost_;
   Observer<Outdoor::ev_LookForDevices> look_;
+  Observer<Outdoor::ev_UserAlertEvent> alert_;
 };
 
 }  // namespace Halvo::Cli

@@ -218,6 +218,13 @@ UniqueFd LockFolderOf(const std::filesystem::path& file) {
   return fd;
 }
 
+std::string WriteFailureText(int error) {
+  if (error == ENOSPC || error == EDQUOT) {
+    return std::string("the disk is full (") + std::strerror(error) + ")";
+  }
+  return std::strerror(error);
+}
+
 bool ReplaceFileContent(const std::filesystem::path& path, std::string_view text,
                         std::optional<unsigned> newFileMode, std::string* error) {
   ReplacingFile file(path.string(), newFileMode);
@@ -225,7 +232,45 @@ bool ReplaceFileContent(const std::filesystem::path& path, std::string_view text
     return true;
   }
   if (error != nullptr) {
-    *error = path.string() + ": " + std::strerror(errno);
+    *error = path.string() + ": " + WriteFailureText(file.Error() != 0 ? file.Error() : errno);
+  }
+  return false;
+}
+
+bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::string* error) {
+  UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!source.valid()) {
+    if (error != nullptr) {
+      *error = from.string() + ": " + std::strerror(errno);
+    }
+    return false;
+  }
+  ReplacingFile file(to.string());
+  std::vector<unsigned char> chunk(kBufferSize);
+  for (;;) {
+    const ssize_t n = ::read(source.get(), chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      if (error != nullptr) {
+        *error = from.string() + ": " + std::strerror(errno);
+      }
+      return false;
+    }
+    if (n == 0) {
+      break;
+    }
+    if (!file.Write(chunk.data(), static_cast<std::size_t>(n))) {
+      break;
+    }
+  }
+  if (file.Commit()) {
+    return true;
+  }
+  if (error != nullptr) {
+    *error = to.string() + ": " + WriteFailureText(file.Error() != 0 ? file.Error() : errno);
   }
   return false;
 }

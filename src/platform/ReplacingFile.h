@@ -76,10 +76,18 @@ class ReplacingFile {
 // invalid one means the folder could not be locked (errno says why).
 UniqueFd LockFolderOf(const std::filesystem::path& file);
 
+// The reason of a failed write for the user: a full disk (or quota) says so in words.
+std::string WriteFailureText(int error);
+
 // Replaces the file's content by `text` with a ReplacingFile; on failure the reason is in
 // *error when error is given.
 bool ReplaceFileContent(const std::filesystem::path& path, std::string_view text,
                         std::optional<unsigned> newFileMode = std::nullopt,
                         std::string* error = nullptr);
+
+// Copies the file `from` over `to` with a ReplacingFile, so that `to` is either its old self or
+// a whole copy; on failure the reason is in *error when error is given.
+bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::string* error = nullptr);
 
 }  // namespace Halvo::Platform

@@ -21,6 +21,8 @@ class ILogField {
   // Forgets the value read from the container unless it was changed, so that the next get
   // reads it again: a save may have taken over another process's value.
   virtual void Unload() = 0;
+  // Drops a change not written to the container yet.
+  virtual void Discard() = 0;
 };
 
 // How a field's value is kept in the container.
@@ -106,6 +108,10 @@ class TLogField : public ILogField {
   }
 
   void Unload() override { loaded_ = loaded_ && dirty_; }
+  void Discard() override {
+    dirty_ = false;
+    loaded_ = false;
+  }
 
   const std::string& Key() const { return key_; }
 
@@ -151,6 +157,14 @@ class LogBase {
       field->Unload();
     }
     return true;
+  }
+
+  // Drops every change not saved yet: nothing is written back unless something is set again.
+  void Discard() {
+    for (ILogField* field : fields_) {
+      field->Discard();
+    }
+    file_.Discard();
   }
 
   void AddField(ILogField* field) { fields_.push_back(field); }

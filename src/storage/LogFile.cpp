@@ -351,7 +351,7 @@ bool LogFile::Save() {
   ReplacingFile target(fileName_);
   if (!SaveTo(target)) {
     if (target.Error() != 0) {
-      saveError_ = std::strerror(target.Error());
+      saveError_ = Platform::WriteFailureText(target.Error());
     }
     return false;
   }
@@ -394,8 +394,9 @@ bool LogFile::Refuse(std::string reason) {
 
 bool LogFile::TakeOthersChanges() {
   SwToolkit::FileIdentity now;
-  if (!loaded_ || !SwToolkit::FileIdentity::Of(fileName_, now) || now == identity_) {
-    return true;  // nobody wrote it since; a file that went is written anew
+  if (identity_ == SwToolkit::FileIdentity{} || !SwToolkit::FileIdentity::Of(fileName_, now) ||
+      now == identity_) {
+    return true;  // a new file, nobody wrote it since, or it went: written anew
   }
   LogFile disk(fileName_);
   if (!disk.damage_.empty()) {
@@ -409,14 +410,19 @@ bool LogFile::TakeOthersChanges() {
       continue;
     }
     void* taken = std::exchange(theirs.second, nullptr);
-    const auto mine = std::find_if(entries_.begin(), entries_.end(),
-                                   [&](const value_type& entry) { return entry.first == theirs.first; });
+    const auto mine = std::find_if(entries_.begin(), entries_.end(), [&](const value_type& entry) {
+      return entry.first == theirs.first;
+    });
     if (mine == entries_.end()) {
       Append(theirs.first, taken);
     } else {
       Doom(*mine);
       mine->second = taken;
     }
+  }
+  // What is still unread lay in the version loaded, which is gone.
+  if (!FetchVectors()) {
+    return Refuse("a track can no longer be read from the file");
   }
   identity_ = disk.identity_;
   return true;

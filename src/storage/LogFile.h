@@ -91,6 +91,12 @@ class LogFile {
   // Writes the whole container to target, changed or not; on success the container counts as
   // saved. Save() calls this with a ReplacingFile of the bound file.
   bool SaveTo(ISaveTarget& target);
+  // Forgets the changes since load or the last save: nothing is written unless a value is
+  // stored again. The values in memory stay as they are.
+  void Discard() {
+    dirty_ = false;
+    changed_.clear();
+  }
 
   const std::string& FileName() const { return fileName_; }
   bool Dirty() const { return dirty_; }

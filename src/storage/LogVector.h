@@ -52,8 +52,7 @@ class TLogVector {
     std::uint64_t fileSize = 0;
     SwToolkit::FileIdentity now;
     if (!file.open(*source_, "rb") || !file.identity(now) || now != *identity_ ||
-        !file.size(fileSize) ||
-        !LiesWithin(position_, bytes, fileSize) ||
+        !file.size(fileSize) || !LiesWithin(position_, bytes, fileSize) ||
         !file.seek(static_cast<std::int64_t>(position_), SEEK_SET)) {
       return false;
     }

@@ -60,6 +60,10 @@ bool OutdoorLog::Save() {
   return imp_->Save();
 }
 
+void OutdoorLog::Discard() {
+  imp_->Discard();
+}
+
 const std::string& OutdoorLog::FilePath() const {
   return imp_->File().FileName();
 }

@@ -55,6 +55,9 @@ class OutdoorLog {
   // Writes the changed fields and the file. False when the file could not be written: the
   // previous file is then left as it was and the next save tries again.
   bool Save();
+  // Drops every change not saved yet, so that the log goes without a write (a header-only
+  // log whose file is deleted).
+  void Discard();
 
   // The container file the log was opened on.
   const std::string& FilePath() const;

@@ -235,7 +235,18 @@ void DeviceManager::StoreDownloadedLog(std::vector<OutdoorSampleData> samples, O
   }
   log->LogStatus().Set(LogStatusValue::kDownloaded);
   log->Samples().Set(samples);
-  VERIFY(log->Save());
+  if (!log->Save()) {
+    // Not stored is not downloaded: the log stays header-only, goes with the connection and
+    // is fetched again once it can be saved.
+    log->LogStatus().Set(LogStatusValue::kHeaderOnly);
+    const std::string text = "The log " + log->LogName().Text() + " could not be stored in " +
+                             log->FilePath() + ": " + log->SaveError() +
+                             ". It is downloaded again at the next connection.";
+    DebugTrace() << text << "\n";
+    Raise<ev_UserAlert>(text);
+    Raise<ev_DownloadingFinished>();
+    return;
+  }
   std::vector<GeoPosition> track;
   track.reserve(samples.size());
   for (const OutdoorSampleData& sample : samples) {

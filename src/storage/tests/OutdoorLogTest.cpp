@@ -179,8 +179,8 @@ TEST_F(OutdoorLogTest, DamageNamesTheFieldsTheProgramCannotTrust) {
       blob.resize(blob.size() + *f.sampleBytes, 0x40);
     }
     if (f.lapBytes > 0) {
-      text += "@BYTEVECTOR LAPS " + std::to_string(f.lapBytes) + " " +
-              std::to_string(blob.size()) + RS;
+      text +=
+          "@BYTEVECTOR LAPS " + std::to_string(f.lapBytes) + " " + std::to_string(blob.size()) + RS;
       blob.resize(blob.size() + f.lapBytes);
     }
     return Container(text, blob);
@@ -211,8 +211,7 @@ TEST_F(OutdoorLogTest, DamageNamesTheFieldsTheProgramCannotTrust) {
       {"start time in month 13", with([](Fields& f) { f.start.month = 13; }), "STARTTIME"},
       {"zero start time", with([](Fields& f) { f.start = {}; }), "STARTTIME"},
       {"samples of 57 bytes", with([](Fields& f) { f.sampleBytes = 57; }), "SAMPLES"},
-      {"downloaded log without samples", with([](Fields& f) { f.sampleBytes.reset(); }),
-       "SAMPLES"},
+      {"downloaded log without samples", with([](Fields& f) { f.sampleBytes.reset(); }), "SAMPLES"},
       {"laps of 545 bytes", with([](Fields& f) { f.lapBytes = 545; }), "LAPS"},
   };
   for (const auto& c : cases) {

@@ -662,7 +662,7 @@ TEST_F(CliProgramTest, AnExportDuringADownloadKeepsItsMarks) {
   }
   const fs::path longLog = UnitFolder() / "090711053145.dat";
   fs::remove(longLog);
-  auto slow = StartUnit(true, {"--baud", "38400"});
+  auto slow = StartUnit(true, {"--baud", "115200"});
   CliRun download(Home() / "trailmill-cli", {"download"}, Home());
   ASSERT_TRUE(download.WaitForOutput("Downloading: 11.07.09", 120s));
   RunOk({"export", "--all", "-q"});

@@ -227,6 +227,12 @@ Outcome ExportLogs(const Invocation& invocation, const Installation& installatio
     return Outcome::Fail(ExitStatus::kFailed,
                          "could not create " + invocation.outFolder.string() + ": " + ec.message());
   }
+  // Copies that a killed export left half-made there.
+  for (const char* extension : {".kml", ".gpx"}) {
+    if (!invocation.outFolder.empty()) {
+      Platform::ReplacingFile::RemoveLeftovers(invocation.outFolder, extension);
+    }
+  }
   if (invocation.format == ExportFormat::kGpx) {
     GpxExporter exporter(invocation, view);
     return ExportEach(chosen, exporter, view);

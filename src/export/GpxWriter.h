@@ -13,8 +13,8 @@ class OutdoorLog;
 
 // A stored log as a GPX 1.1 file, the format route planners, GIS tools and map sites read:
 // one <trk> named like the KML placemark, one <trkseg>, one <trkpt> per sample with lat, lon
-// (seven decimals, the unit's resolution) and ele in metres. The samples carry no time of their own,
-// so no <time> is written. A sample whose position is no place on earth (not a number, or out
+// (seven decimals, the unit's resolution) and ele in metres. The samples carry no time of their
+// own, so no <time> is written. A sample whose position is no place on earth (not a number, or out
 // of range) is left out, since readers refuse the whole file for one such point.
 std::string GpxDocument(const std::string& trackName,
                         const std::vector<OutdoorSampleData>& samples);
@@ -24,7 +24,7 @@ std::filesystem::path GpxPathFor(const std::filesystem::path& containerFile);
 
 // Writes the log's track to the file, replacing it only by a complete one. Unlike the KML
 // export, it leaves the log as it is: saving a copy for another program is not "exported".
-// On failure the reason is in *error.
+// On failure (an unexportable log among them) the reason is in *error.
 bool WriteGpxFile(OutdoorLog& log, const std::filesystem::path& path,
                   const RegionalDateTime& format, std::string* error);
 

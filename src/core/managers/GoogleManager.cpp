@@ -70,9 +70,8 @@ bool GoogleManager::Export(OutdoorLog* log) {
     return false;
   }
   // A damaged file would give an empty track, marked exported.
-  if (const std::string problem = log->TrackProblem(); !problem.empty()) {
-    TellUser("Export stopped: the log file " + container.string() + " is damaged (" + problem +
-             ").");
+  if (const std::string reason = UnexportableReason(*log, container); !reason.empty()) {
+    TellUser("Export stopped: " + reason + ".");
     return false;
   }
   const std::filesystem::path kml = KmlPathFor(container);

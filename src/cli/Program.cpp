@@ -11,8 +11,8 @@
 #include "cli/PortsCommand.h"
 #include "cli/RoutesCommand.h"
 #include "cli/UnitCommands.h"
-#include "platform/serial/PortNames.h"
 #include "platform/version/VersionInfo.h"
+#include "platform/serial/PortNames.h"
 
 namespace Halvo::Cli {
 namespace {

@@ -163,6 +163,7 @@ struct Codec<TLogVector<E>> {
     std::uint32_t blobOffset = 0;
     const auto rest = ReadNumber(text, count);
     if (!AllRead(rest ? ReadNumber(*rest, blobOffset) : rest)) {
+      context.malformed = true;
       return nullptr;
     }
     const std::uint64_t position = std::uint64_t{context.blobStart} + blobOffset;
@@ -178,9 +179,6 @@ struct Codec<TLogVector<E>> {
     writer.AddVector(key, elements.size(), elements.data(), elements.size() * sizeof(E));
   }
   static bool Fetch(void* object) { return static_cast<TLogVector<E>*>(object)->Fetch(); }
-  static std::size_t Size(const void* object) {
-    return static_cast<const TLogVector<E>*>(object)->Size();
-  }
 };
 
 template <class S>
@@ -506,7 +504,9 @@ void LogFile::ParseEntry(std::string_view piece, LoadContext& context) {
   }
   void* object = loaded[i].routine(valueText, context);
   if (!VERIFY(object)) {
-    return MarkDamaged("the data of " + std::string(name) + " lies beyond its end");
+    return MarkDamaged(context.malformed
+                           ? "a value is not a number"
+                           : "the data of " + std::string(name) + " lies beyond its end");
   }
   Append(std::string(tag) + ' ' + std::string(name), object);
 }

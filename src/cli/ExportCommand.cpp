@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "cli/ExportDesktop.h"
+#include "cli/LogChoice.h"
 #include "cli/LogLibrary.h"
 #include "cli/ProgressView.h"
 #include "core/events/Events.h"
 #include "core/managers/GoogleManager.h"
+#include "core/track/TrackCsv.h"
 #include "export/GpxWriter.h"
 #include "export/SystemDateTime.h"
 #include "platform/ReplacingFile.h"
@@ -38,60 +40,12 @@ class LastMessage {
   SwToolkit::TValueEventObserverProxy<LastMessage, ev_UserAlertEvent> observer_;
 };
 
-// What the file of a log says of it; a damaged file says nothing to be trusted.
-struct Stored {
-  int status;
-  bool damaged;
-};
-Stored StoredOf(const fs::path& container) {
-  OutdoorLog log(container.string());
-  return {log.LogStatus().Get(), !log.Damage().empty()};
-}
-
-// A damaged file, or one whose track can no longer be read, is not exported: its KML or GPX
-// file would be an empty track.
+// A damaged file, or one whose track can no longer be read, is not exported: its file would
+// be an empty track.
 Outcome Unexportable(OutdoorLog& log, const fs::path& container) {
-  const std::string problem = log.TrackProblem();
-  if (problem.empty()) {
-    return Outcome::Ok();
-  }
-  return Outcome::Fail(ExitStatus::kFailed, "not exported: the log file " + container.string() +
-                                                " is damaged (" + problem + ")");
-}
-
-// The logs the user named; each must be downloaded.
-Outcome Named(const std::vector<std::string>& names, const LogLibrary& library,
-              std::vector<fs::path>& chosen) {
-  for (const std::string& name : names) {
-    std::string error;
-    const fs::path container = library.Find(name, error);
-    if (container.empty()) {
-      return Outcome::Fail(ExitStatus::kFailed, error);
-    }
-    const Stored stored = StoredOf(container);
-    if (!stored.damaged && stored.status == LogStatusValue::kHeaderOnly) {
-      return Outcome::Fail(ExitStatus::kFailed,
-                           "log \"" + name + "\" is not downloaded yet: run download first");
-    }
-    if (std::find(chosen.begin(), chosen.end(), container) == chosen.end()) {
-      chosen.push_back(container);
-    }
-  }
-  return Outcome::Ok();
-}
-
-// The downloaded logs not exported yet, or with all every downloaded log; a damaged file is
-// among them, so that the user hears of it.
-std::vector<fs::path> Downloaded(const LogLibrary& library, bool all) {
-  std::vector<fs::path> chosen;
-  for (const fs::path& container : library.Containers()) {
-    const Stored stored = StoredOf(container);
-    if (stored.damaged || stored.status == LogStatusValue::kDownloaded ||
-        (all && stored.status == LogStatusValue::kExported)) {
-      chosen.push_back(container);
-    }
-  }
-  return chosen;
+  const std::string reason = UnexportableReason(log, container);
+  return reason.empty() ? Outcome::Ok()
+                        : Outcome::Fail(ExitStatus::kFailed, "not exported: " + reason);
 }
 
 // A copy of the written file in the folder the user gave; "" when done, else why not. The
@@ -112,33 +66,39 @@ std::string Written(const fs::path& file, const fs::path& folder) {
   return "Exported " + file.string() + (folder.empty() ? "" : ", copied to " + folder.string());
 }
 
-// GPX for other programs, beside the stored log; the log's exported state is the KML
+// GPX or CSV for other programs, beside the stored log; the log's exported state is the KML
 // export's alone.
-class GpxExporter {
+class CopyExporter {
  public:
-  GpxExporter(const Invocation& invocation, ProgressView& view)
-      : outFolder_(invocation.outFolder), format_(Outdoor::SystemDateTimeFormat()), view_(view) {}
+  CopyExporter(const Invocation& invocation, ProgressView& view)
+      : format_(invocation.format),
+        outFolder_(invocation.outFolder),
+        dateTime_(Outdoor::SystemDateTimeFormat()),
+        view_(view) {}
 
   Outcome Export(const fs::path& container) {
     OutdoorLog log(container.string());
     if (Outcome outcome = Unexportable(log, container); !outcome.Succeeded()) {
       return outcome;
     }
-    const fs::path gpx = GpxPathFor(container);
+    const bool csv = format_ == ExportFormat::kCsv;
+    const fs::path file = csv ? Track::CsvPathFor(container) : GpxPathFor(container);
     std::string error;
-    if (!WriteGpxFile(log, gpx, format_, &error)) {
+    if (!(csv ? Track::WriteCsvFile(log, file, &error)
+              : WriteGpxFile(log, file, dateTime_, &error))) {
       return Outcome::Fail(ExitStatus::kFailed, "could not write " + error);
     }
-    if (error = CopyTo(gpx, outFolder_); !error.empty()) {
+    if (error = CopyTo(file, outFolder_); !error.empty()) {
       return Outcome::Fail(ExitStatus::kFailed, error);
     }
-    view_.Line(Written(gpx, outFolder_));
+    view_.Line(Written(file, outFolder_));
     return Outcome::Ok();
   }
 
  private:
+  ExportFormat format_;
   fs::path outFolder_;
-  RegionalDateTime format_;
+  RegionalDateTime dateTime_;
   ProgressView& view_;
 };
 
@@ -207,9 +167,8 @@ Outcome ExportEach(const std::vector<fs::path>& chosen, AnyExporter& exporter, P
 Outcome ExportLogs(const Invocation& invocation, const Installation& installation, std::FILE* out) {
   const LogLibrary library(installation.logLibrary);
   std::vector<fs::path> chosen;
-  if (invocation.logs.empty()) {
-    chosen = Downloaded(library, invocation.all);
-  } else if (Outcome outcome = Named(invocation.logs, library, chosen); !outcome.Succeeded()) {
+  if (Outcome outcome = ChooseLogs(invocation.logs, library, invocation.all, chosen);
+      !outcome.Succeeded()) {
     return outcome;
   }
   ProgressView view(out,
@@ -228,13 +187,13 @@ Outcome ExportLogs(const Invocation& invocation, const Installation& installatio
                          "could not create " + invocation.outFolder.string() + ": " + ec.message());
   }
   // Copies that a killed export left half-made there.
-  for (const char* extension : {".kml", ".gpx"}) {
+  for (const char* extension : {".kml", ".gpx", ".csv"}) {
     if (!invocation.outFolder.empty()) {
       Platform::ReplacingFile::RemoveLeftovers(invocation.outFolder, extension);
     }
   }
-  if (invocation.format == ExportFormat::kGpx) {
-    GpxExporter exporter(invocation, view);
+  if (invocation.format != ExportFormat::kKml) {
+    CopyExporter exporter(invocation, view);
     return ExportEach(chosen, exporter, view);
   }
   Exporter exporter(invocation, installation, view);

@@ -15,6 +15,7 @@
 #include "core/track/TrackCsv.h"
 #include "export/GpxWriter.h"
 #include "export/SystemDateTime.h"
+#include "platform/ReplacingFile.h"
 #include "storage/OutdoorLog.h"
 #include "toolkit/Events.h"
 
@@ -39,14 +40,24 @@ class LastMessage {
   SwToolkit::TValueEventObserverProxy<LastMessage, ev_UserAlertEvent> observer_;
 };
 
-// A copy of the written file in the folder the user gave; "" when done, else why not.
+// A damaged file, or one whose track can no longer be read, is not exported: its file would
+// be an empty track.
+Outcome Unexportable(OutdoorLog& log, const fs::path& container) {
+  const std::string reason = UnexportableReason(log, container);
+  return reason.empty() ? Outcome::Ok()
+                        : Outcome::Fail(ExitStatus::kFailed, "not exported: " + reason);
+}
+
+// A copy of the written file in the folder the user gave; "" when done, else why not. The
+// copy replaces an earlier one only when whole, as the file itself was written.
 std::string CopyTo(const fs::path& file, const fs::path& folder) {
   std::error_code ec;
   if (folder.empty() || fs::equivalent(file.parent_path(), folder, ec)) {
     return "";
   }
-  if (!fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing, ec)) {
-    return "could not copy " + file.string() + " to " + folder.string() + ": " + ec.message();
+  std::string error;
+  if (!Platform::CopyFileReplacing(file, folder / file.filename(), &error)) {
+    return "could not copy " + file.string() + " to " + folder.string() + ": " + error;
   }
   return "";
 }
@@ -67,6 +78,9 @@ class CopyExporter {
 
   Outcome Export(const fs::path& container) {
     OutdoorLog log(container.string());
+    if (Outcome outcome = Unexportable(log, container); !outcome.Succeeded()) {
+      return outcome;
+    }
     const bool csv = format_ == ExportFormat::kCsv;
     const fs::path file = csv ? Track::CsvPathFor(container) : GpxPathFor(container);
     std::string error;
@@ -97,6 +111,9 @@ class Exporter {
 
   Outcome Export(const fs::path& container) {
     OutdoorLog log(container.string());
+    if (Outcome outcome = Unexportable(log, container); !outcome.Succeeded()) {
+      return outcome;
+    }
     // As when the program loads its library: the log is where its file is now.
     if (log.LogFileName().Text() != container.string()) {
       log.LogFileName().Set(container.string().c_str());
@@ -122,14 +139,27 @@ class Exporter {
   ProgressView& view_;
 };
 
+// One log that cannot be exported does not hold up the others: each failure is a line of
+// its own, and the command fails with the first.
 template <typename AnyExporter>
-Outcome ExportEach(const std::vector<fs::path>& chosen, AnyExporter& exporter) {
+Outcome ExportEach(const std::vector<fs::path>& chosen, AnyExporter& exporter, ProgressView& view) {
+  std::vector<Outcome> failures;
   for (const fs::path& container : chosen) {
     if (Outcome outcome = exporter.Export(container); !outcome.Succeeded()) {
-      return outcome;
+      failures.push_back(std::move(outcome));
     }
   }
-  return Outcome::Ok();
+  if (failures.empty()) {
+    return Outcome::Ok();
+  }
+  for (std::size_t i = 1; i < failures.size(); ++i) {
+    view.Line("Not exported: " + failures[i].error);
+  }
+  Outcome first = std::move(failures.front());
+  if (failures.size() > 1) {
+    first.error += " (" + std::to_string(failures.size() - 1) + " more not exported)";
+  }
+  return first;
 }
 
 }  // namespace
@@ -156,12 +186,18 @@ Outcome ExportLogs(const Invocation& invocation, const Installation& installatio
     return Outcome::Fail(ExitStatus::kFailed,
                          "could not create " + invocation.outFolder.string() + ": " + ec.message());
   }
+  // Copies that a killed export left half-made there.
+  for (const char* extension : {".kml", ".gpx", ".csv"}) {
+    if (!invocation.outFolder.empty()) {
+      Platform::ReplacingFile::RemoveLeftovers(invocation.outFolder, extension);
+    }
+  }
   if (invocation.format != ExportFormat::kKml) {
     CopyExporter exporter(invocation, view);
-    return ExportEach(chosen, exporter);
+    return ExportEach(chosen, exporter, view);
   }
   Exporter exporter(invocation, installation, view);
-  return ExportEach(chosen, exporter);
+  return ExportEach(chosen, exporter, view);
 }
 
 }  // namespace Halvo::Cli

@@ -10,9 +10,14 @@ namespace fs = std::filesystem;
 using Outdoor::LogStatusValue;
 using Outdoor::OutdoorLog;
 
-int StatusOf(const fs::path& container) {
+// What the file of a log says of it; a damaged file says nothing to be trusted.
+struct Stored {
+  int status;
+  bool damaged;
+};
+Stored StoredOf(const fs::path& container) {
   OutdoorLog log(container.string());
-  return log.LogStatus().Get();
+  return {log.LogStatus().Get(), !log.Damage().empty()};
 }
 
 // The logs the user named; each must be downloaded.
@@ -24,7 +29,8 @@ Outcome Named(const std::vector<std::string>& names, const LogLibrary& library,
     if (container.empty()) {
       return Outcome::Fail(ExitStatus::kFailed, error);
     }
-    if (StatusOf(container) == LogStatusValue::kHeaderOnly) {
+    const Stored stored = StoredOf(container);
+    if (!stored.damaged && stored.status == LogStatusValue::kHeaderOnly) {
       return Outcome::Fail(ExitStatus::kFailed,
                            "log \"" + name + "\" is not downloaded yet: run download first");
     }
@@ -35,11 +41,13 @@ Outcome Named(const std::vector<std::string>& names, const LogLibrary& library,
   return Outcome::Ok();
 }
 
+// A damaged file is among them, so that the user hears of it.
 std::vector<fs::path> Downloaded(const LogLibrary& library, bool all) {
   std::vector<fs::path> chosen;
   for (const fs::path& container : library.Containers()) {
-    const int status = StatusOf(container);
-    if (status == LogStatusValue::kDownloaded || (all && status == LogStatusValue::kExported)) {
+    const Stored stored = StoredOf(container);
+    if (stored.damaged || stored.status == LogStatusValue::kDownloaded ||
+        (all && stored.status == LogStatusValue::kExported)) {
       chosen.push_back(container);
     }
   }

@@ -10,7 +10,8 @@
 namespace Halvo::Cli {
 
 // The stored logs a command works on: the ones named (each must be downloaded), or without
-// names the downloaded logs not exported yet, or with all every downloaded log.
+// names the downloaded logs not exported yet, or with all every downloaded log; a damaged
+// log file is among them, for the command to say so.
 Outcome ChooseLogs(const std::vector<std::string>& names, const LogLibrary& library, bool all,
                    std::vector<std::filesystem::path>& chosen);
 

@@ -10,6 +10,7 @@
 #include "core/track/TrackCsv.h"
 #include "core/track/TrackStatistics.h"
 #include "export/GpxWriter.h"
+#include "export/KmlWriter.h"
 #include "storage/OutdoorLog.h"
 #include "storage/UtcTime.h"
 
@@ -125,6 +126,11 @@ Outcome ShowStatistics(const Invocation& invocation, const Installation& install
   std::vector<LogFigures> logs;
   logs.reserve(chosen.size());
   for (const fs::path& container : chosen) {
+    // Figures of a damaged file would be those of an empty or wrong track.
+    Outdoor::OutdoorLog log(container.string());
+    if (const std::string reason = Outdoor::UnexportableReason(log, container); !reason.empty()) {
+      return Outcome::Fail(ExitStatus::kFailed, "no figures: " + reason);
+    }
     logs.push_back(FiguresOf(container));
   }
   const std::string text = invocation.json ? Json(logs) : Table(logs);

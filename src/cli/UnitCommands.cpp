@@ -140,6 +140,16 @@ Outcome DownloadLogs(const Invocation& invocation, const Installation& installat
     return outcome;
   }
   const LogManager& logs = LogManager::Instance();
+  if (const std::vector<std::string>& failures = watch.Failures(); !failures.empty()) {
+    const std::size_t more = failures.size() - 1;
+    if (watch.Stored() > 0) {
+      view.Line("Downloaded " + Plural(static_cast<std::size_t>(watch.Stored()), "log") + " into " +
+                logs.Folder());
+    }
+    return Outcome::Fail(
+        ExitStatus::kFailed,
+        failures.front() + (more > 0 ? " (" + Plural(more, "more log") + " not stored)" : ""));
+  }
   view.Line(watch.Stored() == 0
                 ? "Nothing to download: every log of unit " + watch.Serial() + " (" +
                       Plural(static_cast<std::size_t>(logs.DeviceLogCount()), "log") +

@@ -22,7 +22,8 @@ UnitWatch::UnitWatch(Goal goal, ProgressView& view)
       remove_(this, &UnitWatch::OnRemove),
       ready_(this, &UnitWatch::OnReady),
       lost_(this, &UnitWatch::OnLost),
-      look_(this, &UnitWatch::OnLook) {}
+      look_(this, &UnitWatch::OnLook),
+      alert_(this, &UnitWatch::OnAlert) {}
 
 UnitWatch::State UnitWatch::Current() const {
   return state_ == State::kSearching && folderPending_ ? State::kNoFolder : state_;
@@ -100,6 +101,10 @@ void UnitWatch::OnLook(const ev_LookForDevices::EventType&) {
   if (state_ == State::kGaveUp) {
     state_ = State::kSearching;
   }
+}
+
+void UnitWatch::OnAlert(const Outdoor::ev_UserAlertEvent& event) {
+  failures_.push_back(event->text);
 }
 
 }  // namespace Halvo::Cli

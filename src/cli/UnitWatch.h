@@ -41,6 +41,8 @@ class UnitWatch {
   int Stored() const { return stored_; }
   // Why the last search gave up: a unit that answered but could not be used ends a wait too.
   Outdoor::SearchFailure Failure() const { return failure_; }
+  // What went wrong that the user must act on (a log that could not be saved), in order.
+  const std::vector<std::string>& Failures() const { return failures_; }
 
  private:
   void OnMessage(const Outdoor::ev_UserMessageEvent& event);
@@ -54,6 +56,7 @@ class UnitWatch {
   void OnReady(const Outdoor::ev_DeviceReadyEvent& event);
   void OnLost(const Outdoor::ev_DeviceLostEvent& event);
   void OnLook(const Outdoor::ev_LookForDevices::EventType& event);
+  void OnAlert(const Outdoor::ev_UserAlertEvent& event);
 
   template <class Event>
   using Observer = SwToolkit::TValueEventObserverProxy<UnitWatch, Event>;
@@ -70,6 +73,7 @@ class UnitWatch {
   int stored_ = 0;
   Outdoor::SearchFailure failure_ = Outdoor::SearchFailure::kNoAnswer;
   std::vector<Outdoor::OutdoorLog*> requested_;  // downloads asked for and not yet stored
+  std::vector<std::string> failures_;
 
   Observer<Outdoor::ev_UserMessageEvent> message_;
   Observer<Outdoor::ev_DownloadingProgressEvent> progress_;
@@ -82,6 +86,7 @@ class UnitWatch {
   Observer<Outdoor::ev_DeviceReadyEvent> ready_;
   Observer<Outdoor::ev_DeviceLostEvent> lost_;
   Observer<Outdoor::ev_LookForDevices> look_;
+  Observer<Outdoor::ev_UserAlertEvent> alert_;
 };
 
 }  // namespace Halvo::Cli

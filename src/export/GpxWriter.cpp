@@ -97,6 +97,12 @@ std::filesystem::path GpxPathFor(const std::filesystem::path& containerFile) {
 
 bool WriteGpxFile(OutdoorLog& log, const std::filesystem::path& path,
                   const RegionalDateTime& format, std::string* error) {
+  if (const std::string reason = UnexportableReason(log, log.FilePath()); !reason.empty()) {
+    if (error != nullptr) {
+      *error = reason;
+    }
+    return false;
+  }
   const std::string name = TrackName(log.StartTime().Get(), format);
   const std::vector<SampleTime> times = log.SampleTimes().Get();
   return WriteFileReplacing(path, GpxDocument(name, log.Samples().Get(), &times, LogStartUtc(log)),

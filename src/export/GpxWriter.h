@@ -33,7 +33,7 @@ std::filesystem::path GpxPathFor(const std::filesystem::path& containerFile);
 
 // Writes the log's track to the file, replacing it only by a complete one. Unlike the KML
 // export, it leaves the log as it is: saving a copy for another program is not "exported".
-// On failure the reason is in *error.
+// On failure (an unexportable log among them) the reason is in *error.
 bool WriteGpxFile(OutdoorLog& log, const std::filesystem::path& path,
                   const RegionalDateTime& format, std::string* error);
 

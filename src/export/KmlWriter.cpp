@@ -10,6 +10,7 @@
 
 #include "platform/ReplacingFile.h"
 #include "storage/DateTime.h"
+#include "storage/OutdoorLog.h"
 
 namespace Halvo::Outdoor {
 
@@ -131,6 +132,12 @@ std::string KmlDocument(const std::string& trackName,
 std::filesystem::path KmlPathFor(const std::filesystem::path& containerFile) {
   std::filesystem::path kml = containerFile;
   return kml.replace_extension(".kml");
+}
+
+std::string UnexportableReason(OutdoorLog& log, const std::filesystem::path& container) {
+  const std::string problem = log.TrackProblem();
+  return problem.empty() ? problem
+                         : "the log file " + container.string() + " is damaged (" + problem + ")";
 }
 
 bool WriteFileReplacing(const std::filesystem::path& path, const std::string& text,

@@ -10,6 +10,8 @@
 
 namespace Halvo::Outdoor {
 
+class OutdoorLog;
+
 // The user's regional short date and short time. This library does not use Qt; the program
 // hands in texts from QLocale. The default uses the C library's current locale (LC_TIME):
 // "%x" for the date and "%H:%M" for the time, which in the "C" locale read "06/15/24" and
@@ -39,6 +41,11 @@ std::string KmlDocument(const std::string& trackName,
 
 // The KML file beside a container file: the same folder and base name, extension ".kml".
 std::filesystem::path KmlPathFor(const std::filesystem::path& containerFile);
+
+// Why the log's track cannot be written out for another program, in words for the user: its
+// file (the container at `container`) is damaged or no longer yields the samples. Empty when
+// it can; an export of such a log would be an empty track.
+std::string UnexportableReason(OutdoorLog& log, const std::filesystem::path& container);
 
 // Writes the text to a new file beside the target and renames it over the target, so an
 // existing file is replaced only by a complete one. On failure the reason is in *error and

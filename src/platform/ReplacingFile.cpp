@@ -139,6 +139,9 @@ bool ReplacingFile::SyncFolder() {
 
 bool ReplacingFile::Fail(const char* step, const std::string& path) {
   const int error = errno;
+  if (error_ == 0) {
+    error_ = error;
+  }
   if (report_ != nullptr) {
     report_(step, path, error);
   }
@@ -200,6 +203,28 @@ void ReplacingFile::Discard() {
   temporaryPath_.clear();
 }
 
+UniqueFd LockFolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path folder =
+      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) {
+    return UniqueFd();
+  }
+  while (::flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      return UniqueFd();
+    }
+  }
+  return fd;
+}
+
+std::string WriteFailureText(int error) {
+  if (error == ENOSPC || error == EDQUOT) {
+    return std::string("the disk is full (") + std::strerror(error) + ")";
+  }
+  return std::strerror(error);
+}
+
 bool ReplaceFileContent(const std::filesystem::path& path, std::string_view text,
                         std::optional<unsigned> newFileMode, std::string* error) {
   ReplacingFile file(path.string(), newFileMode);
@@ -207,7 +232,45 @@ bool ReplaceFileContent(const std::filesystem::path& path, std::string_view text
     return true;
   }
   if (error != nullptr) {
-    *error = path.string() + ": " + std::strerror(errno);
+    *error = path.string() + ": " + WriteFailureText(file.Error() != 0 ? file.Error() : errno);
+  }
+  return false;
+}
+
+bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::string* error) {
+  UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!source.valid()) {
+    if (error != nullptr) {
+      *error = from.string() + ": " + std::strerror(errno);
+    }
+    return false;
+  }
+  ReplacingFile file(to.string());
+  std::vector<unsigned char> chunk(kBufferSize);
+  for (;;) {
+    const ssize_t n = ::read(source.get(), chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      if (error != nullptr) {
+        *error = from.string() + ": " + std::strerror(errno);
+      }
+      return false;
+    }
+    if (n == 0) {
+      break;
+    }
+    if (!file.Write(chunk.data(), static_cast<std::size_t>(n))) {
+      break;
+    }
+  }
+  if (file.Commit()) {
+    return true;
+  }
+  if (error != nullptr) {
+    *error = to.string() + ": " + WriteFailureText(file.Error() != 0 ? file.Error() : errno);
   }
   return false;
 }

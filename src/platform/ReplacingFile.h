@@ -43,6 +43,8 @@ class ReplacingFile {
 
   // The file being written until Commit; empty when it could not be created.
   const std::string& TemporaryPath() const { return temporaryPath_; }
+  // The system's reason for the first step that failed (an errno value); 0 while none has.
+  int Error() const { return error_; }
 
   // The step after the rename, given to the reporter.
   static constexpr const char* kFolderSync = "sync the folder of";
@@ -65,12 +67,27 @@ class ReplacingFile {
   UniqueFd file_;
   std::vector<unsigned char> buffer_;
   bool failed_ = false;
+  int error_ = 0;
 };
+
+// Locks the folder that holds the file, waiting for the lock, for a read-modify-write of a
+// file that ReplacingFile writes: the file itself is replaced by every write, so a lock on it
+// would be on a stale inode for whoever waited for it. The lock goes with the descriptor; an
+// invalid one means the folder could not be locked (errno says why).
+UniqueFd LockFolderOf(const std::filesystem::path& file);
+
+// The reason of a failed write for the user: a full disk (or quota) says so in words.
+std::string WriteFailureText(int error);
 
 // Replaces the file's content by `text` with a ReplacingFile; on failure the reason is in
 // *error when error is given.
 bool ReplaceFileContent(const std::filesystem::path& path, std::string_view text,
                         std::optional<unsigned> newFileMode = std::nullopt,
                         std::string* error = nullptr);
+
+// Copies the file `from` over `to` with a ReplacingFile, so that `to` is either its old self or
+// a whole copy; on failure the reason is in *error when error is given.
+bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::string* error = nullptr);
 
 }  // namespace Halvo::Platform

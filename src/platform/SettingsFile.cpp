@@ -59,22 +59,6 @@ bool LoadText(const fs::path& path, std::string& text) {
   return true;
 }
 
-// Writers lock the folder that holds the file, not the file itself: the file is replaced
-// by every write, so a lock on it would be on a stale inode for whoever waited for it.
-UniqueFd LockFolderOf(const fs::path& path) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) {
-    return UniqueFd();
-  }
-  while (::flock(fd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      return UniqueFd();
-    }
-  }
-  return fd;
-}
-
 // Read-modify-write of the whole file under its lock.
 template <class Change>
 bool Modify(const fs::path& path, Change change) {

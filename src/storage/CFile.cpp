@@ -13,7 +13,22 @@ bool IsRegularFile(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 }  // namespace
+
+bool FileIdentity::Of(const std::string& path, FileIdentity& identity) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return false;
+  }
+  identity = IdentityOf(info);
+  return true;
+}
 
 bool CFile::open(const std::string& name, const char* mode) {
   close();
@@ -74,6 +89,15 @@ bool CFile::size(std::uint64_t& bytes) const {
     return false;
   }
   bytes = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+bool CFile::identity(FileIdentity& identity) const {
+  struct stat info {};
+  if (file_ == nullptr || ::fstat(::fileno(file_), &info) != 0) {
+    return false;
+  }
+  identity = IdentityOf(info);
   return true;
 }
 

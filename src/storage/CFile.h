@@ -9,6 +9,19 @@
 
 namespace Halvo::SwToolkit {
 
+// Which version of a file is on the disk: a save replaces the file by a new one, so another
+// identity means that somebody wrote it since.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+
+  // The identity of the file at path; false when there is none (errno says why).
+  static bool Of(const std::string& path, FileIdentity& identity);
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // A C stream that closes itself. Every operation reports success as bool, and every operation
 // on a file that is not open fails.
 class CFile : NoCopy {
@@ -34,6 +47,7 @@ class CFile : NoCopy {
   bool sync();
   // Size of the open file in bytes.
   bool size(std::uint64_t& bytes) const;
+  bool identity(FileIdentity& identity) const;
   // Takes the file's exclusive lock without waiting; false when another open file holds it.
   // The lock goes with the close, or with the process that held it.
   bool tryLock();

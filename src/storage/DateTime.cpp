@@ -48,6 +48,10 @@ DateTimeValue Encode(const year_month_day& date, milliseconds timeOfDay) {
 
 }  // namespace
 
+bool IsCalendarTime(const time_type& time) {
+  return ValidDate(DateOf(time)) && ValidTimeOfDay(time);
+}
+
 time_type ToTimeType(DateTimeValue value) {
   const double firstValue = static_cast<double>((kFirstDay - kEpoch).count());
   const double endValue = static_cast<double>((kLastDay - kEpoch).count()) + 1.0;
@@ -69,12 +73,11 @@ time_type ToTimeType(DateTimeValue value) {
 }
 
 DateTimeValue ToDateTimeValue(const time_type& time) {
-  const year_month_day date = DateOf(time);
-  if (!ValidDate(date) || !ValidTimeOfDay(time)) {
+  if (!IsCalendarTime(time)) {
     TraceDateError(time);
     return DateErrorValue();
   }
-  return Encode(date, TimeOfDayOf(time));
+  return Encode(DateOf(time), TimeOfDayOf(time));
 }
 
 DateTimeValue DateErrorValue() {

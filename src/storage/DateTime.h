@@ -20,6 +20,9 @@ SwToolkit::time_type ToTimeType(DateTimeValue value);
 // and time of day write one trace line starting "Date error: " and give DateErrorValue().
 DateTimeValue ToDateTimeValue(const SwToolkit::time_type& time);
 
+// Whether the fields form a valid date (years 1 to 9999) and time of day.
+bool IsCalendarTime(const SwToolkit::time_type& time);
+
 // 1 January 2006 11:11:11.011, the stand-in for a time that could not be converted.
 DateTimeValue DateErrorValue();
 

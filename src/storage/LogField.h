@@ -18,6 +18,11 @@ class ILogField {
   // Writes the value into the container if it was changed.
   virtual void Flush() = 0;
   virtual ~ILogField() = default;
+  // Forgets the value read from the container unless it was changed, so that the next get
+  // reads it again: a save may have taken over another process's value.
+  virtual void Unload() = 0;
+  // Drops a change not written to the container yet.
+  virtual void Discard() = 0;
 };
 
 // How a field's value is kept in the container.
@@ -102,6 +107,12 @@ class TLogField : public ILogField {
     }
   }
 
+  void Unload() override { loaded_ = loaded_ && dirty_; }
+  void Discard() override {
+    dirty_ = false;
+    loaded_ = false;
+  }
+
   const std::string& Key() const { return key_; }
 
  private:
@@ -139,7 +150,21 @@ class LogBase {
     for (ILogField* field : fields_) {
       field->Flush();
     }
-    return file_.Save();
+    if (!file_.Save()) {
+      return false;
+    }
+    for (ILogField* field : fields_) {
+      field->Unload();
+    }
+    return true;
+  }
+
+  // Drops every change not saved yet: nothing is written back unless something is set again.
+  void Discard() {
+    for (ILogField* field : fields_) {
+      field->Discard();
+    }
+    file_.Discard();
   }
 
   void AddField(ILogField* field) { fields_.push_back(field); }

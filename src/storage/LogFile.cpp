@@ -1,17 +1,39 @@
 #include "storage/LogFile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <boost/scoped_array.hpp>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "storage/LogVector.h"
 #include "storage/LogWriter.h"
 #include "toolkit/Diagnostics.h"
 
 namespace Halvo::Storage {
+
+// One load of a file: where its vector entries keep their elements, and what the parse found.
+struct LoadContext {
+  struct Extent {
+    std::uint64_t position;
+    std::uint64_t bytes;
+    friend auto operator<=>(const Extent&, const Extent&) = default;
+  };
+  const std::string* fileName;
+  const SwToolkit::FileIdentity* identity;
+  std::uint32_t blobStart;
+  std::uint64_t fileSize;
+  std::vector<Extent> vectors;  // where each vector entry's elements lie
+  bool malformed = false;       // a value text did not read as its type
+};
+
 namespace {
 
 using Writer = TLogWriter<unsigned char>;
@@ -62,13 +84,6 @@ constexpr TypeList<S..., V...> Join(TypeList<S...>, TypeList<V...>) {
 }
 using AllTypes = decltype(Join(ScalarTypes{}, VectorTypes{}));
 
-// Where the vector entries of a file being loaded keep their elements.
-struct VectorSource {
-  const std::string* fileName;
-  std::uint32_t blobStart;
-  std::uint64_t fileSize;
-};
-
 // ---- value texts, always in the classic locale
 
 std::string_view SkipSpaces(std::string_view text) {
@@ -76,30 +91,37 @@ std::string_view SkipSpaces(std::string_view text) {
   return first == std::string_view::npos ? std::string_view{} : text.substr(first);
 }
 
-// Reads the number at the start of text into value; returns the text after it. A text that
-// is no number gives 0.
+// Reads the number at the start of text into value and returns the text after it; a text
+// that is no number gives 0 and nothing.
 template <class N>
-std::string_view ReadNumber(std::string_view text, N& value) {
+std::optional<std::string_view> ReadNumber(std::string_view text, N& value) {
   text = SkipSpaces(text);
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{}) {
     value = 0;
-    return {};
+    return std::nullopt;
   }
   return text.substr(static_cast<std::size_t>(end - text.data()));
 }
 
+// Whether the rest of a value text is empty: anything else means the text was not written
+// by a container.
+bool AllRead(const std::optional<std::string_view>& rest) {
+  return rest && SkipSpaces(*rest).empty();
+}
+
+// The value of the text; a text that does not read whole as an S marks the load malformed.
 template <class S>
-S ParseScalar(std::string_view text) {
+S ParseScalar(std::string_view text, LoadContext& context) {
   if constexpr (std::is_same_v<S, std::string>) {
     return std::string(text);
   } else if constexpr (std::is_same_v<S, bool>) {
     long long value = 0;
-    ReadNumber(text, value);
+    context.malformed = context.malformed || !AllRead(ReadNumber(text, value));
     return value != 0;
   } else {
     S value{};
-    ReadNumber(text, value);
+    context.malformed = context.malformed || !AllRead(ReadNumber(text, value));
     return value;
   }
 }
@@ -124,8 +146,8 @@ std::string FormatScalar(const S& value) {
 
 template <class S>
 struct Codec {
-  static void* Load(std::string_view text, const VectorSource&) {
-    return new S(ParseScalar<S>(text));
+  static void* Load(std::string_view text, LoadContext& context) {
+    return new S(ParseScalar<S>(text, context));
   }
   static void Save(Writer& writer, const std::string& key, const void* object) {
     writer.AddScalar(key, FormatScalar(*static_cast<const S*>(object)));
@@ -134,16 +156,23 @@ struct Codec {
 
 template <class E>
 struct Codec<TLogVector<E>> {
-  // A vector whose elements would lie beyond the end of the file is damaged: no object.
-  static void* Load(std::string_view text, const VectorSource& source) {
+  // A vector whose text is not "count offset" or whose elements would lie beyond the end of
+  // the file is damaged: no object.
+  static void* Load(std::string_view text, LoadContext& context) {
     std::uint32_t count = 0;
     std::uint32_t blobOffset = 0;
-    ReadNumber(ReadNumber(text, count), blobOffset);
-    const std::uint64_t position = std::uint64_t{source.blobStart} + blobOffset;
-    if (!LiesWithin(position, std::uint64_t{count} * sizeof(E), source.fileSize)) {
+    const auto rest = ReadNumber(text, count);
+    if (!AllRead(rest ? ReadNumber(*rest, blobOffset) : rest)) {
+      context.malformed = true;
       return nullptr;
     }
-    return new TLogVector<E>(source.fileName, position, count);
+    const std::uint64_t position = std::uint64_t{context.blobStart} + blobOffset;
+    const std::uint64_t bytes = std::uint64_t{count} * sizeof(E);
+    if (!LiesWithin(position, bytes, context.fileSize)) {
+      return nullptr;
+    }
+    context.vectors.push_back({position, bytes});
+    return new TLogVector<E>(context.fileName, context.identity, position, count);
   }
   static void Save(Writer& writer, const std::string& key, const void* object) {
     const auto& elements = static_cast<const TLogVector<E>*>(object)->Elements();
@@ -159,7 +188,7 @@ void Destroy(void* object) {
 
 struct LoadedRow {
   const char* tag;
-  void* (*routine)(std::string_view valueText, const VectorSource& source);
+  void* (*routine)(std::string_view valueText, LoadContext& context);
   template <class S>
   static constexpr LoadedRow For() {
     return {kTag<S>, &Codec<S>::Load};
@@ -290,24 +319,49 @@ void LogFile::Set(std::string_view name, const T& value) {
   if (void* object = Find(key)) {
     Access<T>::Write(object, value);
   } else {
-    Append(std::move(key), Access<T>::Make(value));
+    Append(key, Access<T>::Make(value));
   }
+  changed_.insert(std::move(key));
   dirty_ = true;
+}
+
+std::optional<std::size_t> LogFile::ByteCount(std::string_view name) const {
+  void* object = Find(KeyOf<std::vector<unsigned char>>(name));
+  if (object == nullptr) {
+    return std::nullopt;
+  }
+  return static_cast<const TLogVector<unsigned char>*>(object)->Size();
 }
 
 bool LogFile::Save() {
   if (fileName_.empty() || !dirty_) {
     return true;
   }
+  if (!damage_.empty()) {
+    return Refuse("the file is damaged (" + damage_ + ") and is kept as it is");
+  }
+  // Held until the new file is in place: another process's save of this folder waits, so
+  // that the file read back below is still the one that is replaced.
+  const Platform::UniqueFd lock = Platform::LockFolderOf(fileName_);
+  if (!TakeOthersChanges()) {
+    return false;
+  }
   ReplacingFile target(fileName_);
-  return SaveTo(target);
+  if (!SaveTo(target)) {
+    if (target.Error() != 0) {
+      saveError_ = Platform::WriteFailureText(target.Error());
+    }
+    return false;
+  }
+  SwToolkit::FileIdentity::Of(fileName_, identity_);
+  return true;
 }
 
 bool LogFile::SaveTo(ISaveTarget& target) {
   // Elements still in the old file are needed for the new one; without them the old file
   // is the only copy, so it must stay.
   if (!VERIFY(FetchVectors())) {
-    return false;
+    return Refuse("a track can no longer be read from the file");
   }
   Writer writer(fileName_);
   for (const value_type& entry : entries_) {
@@ -321,49 +375,119 @@ bool LogFile::SaveTo(ISaveTarget& target) {
   }
   if (!VERIFY(writer.WriteTo(target))) {
     DebugTrace() << "Log file not saved: " << fileName_ << "\n";
+    saveError_ = "the file could not be written";
     return false;
   }
   dirty_ = false;
+  changed_.clear();
+  saveError_.clear();
   return true;
+}
+
+bool LogFile::Refuse(std::string reason) {
+  DebugTrace() << "Log file not saved: " << fileName_ << ": " << reason << "\n";
+  saveError_ = std::move(reason);
+  return false;
+}
+
+bool LogFile::TakeOthersChanges() {
+  SwToolkit::FileIdentity now;
+  if (identity_ == SwToolkit::FileIdentity{} || !SwToolkit::FileIdentity::Of(fileName_, now) ||
+      now == identity_) {
+    return true;  // a new file, nobody wrote it since, or it went: written anew
+  }
+  LogFile disk(fileName_);
+  if (!disk.damage_.empty()) {
+    return Refuse("another program left the file damaged (" + disk.damage_ + ")");
+  }
+  if (!disk.FetchVectors()) {
+    return Refuse("another program's version of the file cannot be read");
+  }
+  for (value_type& theirs : disk.entries_) {
+    if (changed_.contains(theirs.first)) {
+      continue;
+    }
+    void* taken = std::exchange(theirs.second, nullptr);
+    const auto mine = std::find_if(entries_.begin(), entries_.end(), [&](const value_type& entry) {
+      return entry.first == theirs.first;
+    });
+    if (mine == entries_.end()) {
+      Append(theirs.first, taken);
+    } else {
+      Doom(*mine);
+      mine->second = taken;
+    }
+  }
+  // What is still unread lay in the version loaded, which is gone.
+  if (!FetchVectors()) {
+    return Refuse("a track can no longer be read from the file");
+  }
+  identity_ = disk.identity_;
+  return true;
+}
+
+void LogFile::MarkDamaged(std::string reason) {
+  if (damage_.empty()) {
+    DebugTrace() << "Damaged log file: " << fileName_ << ": " << reason << "\n";
+    damage_ = std::move(reason);
+  }
 }
 
 void LogFile::Load() {
   CFile file;
   if (!file.open(fileName_, "rb")) {
+    struct stat info {};
+    if (::lstat(fileName_.c_str(), &info) == 0) {
+      loaded_ = true;
+      MarkDamaged("not a file that can be read");
+    }
     return;
   }
+  loaded_ = true;
   LogFileHeader header;
-  if (!VERIFY(file.read(&header, sizeof(header), 1)) || !VERIFY(header.verify()) ||
-      !VERIFY(header.offset() >= sizeof(header))) {
-    return;
+  if (!VERIFY(file.identity(identity_)) || !VERIFY(file.read(&header, sizeof(header), 1))) {
+    return MarkDamaged("shorter than its header");
+  }
+  if (!VERIFY(header.verify())) {
+    return MarkDamaged("not a log file");
+  }
+  if (!VERIFY(header.offset() >= sizeof(header))) {
+    return MarkDamaged("its header is wrong");
   }
   const std::size_t contentsSize = header.offset() - sizeof(header);
-  if (contentsSize == 0) {
-    return;
-  }
   // The text section cannot be longer than the file: no buffer beyond what the file holds.
   std::uint64_t fileSize = 0;
   if (!VERIFY(file.size(fileSize) && contentsSize <= fileSize - sizeof(header))) {
-    return;
+    return MarkDamaged("shorter than its header says");
   }
-  boost::scoped_array<char> buf(new char[contentsSize + 1]);
-  if (!VERIFY(file.read(buf.get(), sizeof(char), contentsSize))) {
-    return;
+  LoadContext context{&fileName_, &identity_, header.offset(), fileSize, {}};
+  if (contentsSize > 0) {
+    boost::scoped_array<char> buf(new char[contentsSize + 1]);
+    if (!VERIFY(file.read(buf.get(), sizeof(char), contentsSize))) {
+      return MarkDamaged("its entries cannot be read");
+    }
+    buf[contentsSize] = '\0';
+    ParseEntries(std::string_view(buf.get(), contentsSize), context);
   }
-  buf[contentsSize] = '\0';
-  ParseEntries(std::string_view(buf.get(), contentsSize), header.offset(), fileSize);
+  CheckBlob(context);
 }
 
-void LogFile::ParseEntries(std::string_view text, std::uint32_t blobStart, std::uint64_t fileSize) {
+void LogFile::ParseEntries(std::string_view text, LoadContext& context) {
   // Text after the last separator is no entry.
   for (auto end = text.find(kSeparator); end != std::string_view::npos;
        end = text.find(kSeparator)) {
-    ParseEntry(text.substr(0, end), blobStart, fileSize);
+    ParseEntry(text.substr(0, end), context);
     text.remove_prefix(end + 1);
+  }
+  if (!text.empty()) {
+    MarkDamaged("its last entry is cut");
+  }
+  if (context.malformed) {
+    MarkDamaged("a value is not a number");
   }
 }
 
-void LogFile::ParseEntry(std::string_view piece, std::uint32_t blobStart, std::uint64_t fileSize) {
+void LogFile::ParseEntry(std::string_view piece, LoadContext& context) {
   const auto firstSpace = piece.find(' ');
   const std::string_view tag = piece.substr(0, firstSpace);
   const std::string_view rest =
@@ -376,13 +500,31 @@ void LogFile::ParseEntry(std::string_view piece, std::uint32_t blobStart, std::u
   const std::size_t i = IndexOf(loaded, tag);
   if (!VERIFY(i < ELEMENTS(loaded))) {
     TraceUnknownTag(tag);
-    return;
+    return MarkDamaged("an entry of unknown type " + std::string(tag));
   }
-  void* object = loaded[i].routine(valueText, VectorSource{&fileName_, blobStart, fileSize});
+  void* object = loaded[i].routine(valueText, context);
   if (!VERIFY(object)) {
-    return;
+    return MarkDamaged(context.malformed
+                           ? "a value is not a number"
+                           : "the data of " + std::string(name) + " lies beyond its end");
   }
   Append(std::string(tag) + ' ' + std::string(name), object);
+}
+
+// A container writes its vectors back to back behind the text: a blob with a gap, an overlap
+// or bytes that no entry claims was cut, or edited by hand.
+void LogFile::CheckBlob(LoadContext& context) {
+  std::sort(context.vectors.begin(), context.vectors.end());
+  std::uint64_t end = context.blobStart;
+  for (const LoadContext::Extent& vector : context.vectors) {
+    if (vector.position != end) {
+      return MarkDamaged("its data does not match its entries");
+    }
+    end += vector.bytes;
+  }
+  if (end != context.fileSize) {
+    MarkDamaged("its size does not match its entries");
+  }
 }
 
 void* LogFile::Find(std::string_view key) const {

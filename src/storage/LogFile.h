@@ -3,11 +3,14 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "storage/CFile.h"
 #include "storage/SaveTarget.h"
 
 namespace Halvo::Storage {
@@ -34,6 +37,8 @@ struct IsLogVector<std::vector<E>> : std::true_type {};
 template <class T>
 concept LogValue = LogScalar<T> || IsLogVector<T>::value;
 
+struct LoadContext;
+
 // A typed key/value container kept in one file:
 //
 //   "$TMF", offset of the blob (u32 LE), text section, blob
@@ -46,7 +51,12 @@ concept LogValue = LogScalar<T> || IsLogVector<T>::value;
 // A key is the type tag, a space and the name, so the same name under two tags gives two
 // values. Names must not contain spaces, and string values must not contain the byte 0x1E.
 // Problems with a file never stop the program: they are written to the error log and the
-// container keeps what it could read.
+// container keeps what it could read. A file that did not load whole is damaged and is never
+// written over: its owner sets it aside, since it may hold the only copy of a track.
+//
+// Several processes may keep the same file (a download and an export at once): a save takes
+// over what another process stored since the load under every key this container did not
+// change, so that neither undoes the other.
 class LogFile {
  public:
   // Key and owned value object; the type tag at the start of the key says what it points to.
@@ -70,24 +80,43 @@ class LogFile {
   template <LogValue T>
   void Set(std::string_view name, const T& value);
 
+  // Elements of the byte vector stored under name, read from the file or not.
+  std::optional<std::size_t> ByteCount(std::string_view name) const;
+
   // Writes the file when the container is bound to one and changed since load or the last
   // save. The file is replaced only by a complete, flushed new file; on failure the old file
-  // stays, the container stays changed and the failure is written to the error log. Returns
-  // false exactly then.
+  // stays, the container stays changed, the failure is written to the error log and
+  // SaveError() says why. Returns false exactly then. A damaged file is not written over.
   bool Save();
   // Writes the whole container to target, changed or not; on success the container counts as
   // saved. Save() calls this with a ReplacingFile of the bound file.
   bool SaveTo(ISaveTarget& target);
+  // Forgets the changes since load or the last save: nothing is written unless a value is
+  // stored again. The values in memory stay as they are.
+  void Discard() {
+    dirty_ = false;
+    changed_.clear();
+  }
 
   const std::string& FileName() const { return fileName_; }
   bool Dirty() const { return dirty_; }
+  // Whether there was a file to load.
+  bool Loaded() const { return loaded_; }
+  // The first reason why the file did not load whole; empty when it did or there was none.
+  const std::string& Damage() const { return damage_; }
+  // Why the last save failed, in words for the user.
+  const std::string& SaveError() const { return saveError_; }
   // The entries in file order, then in the order new keys were stored.
   const std::vector<value_type>& Entries() const { return entries_; }
 
  private:
   void Load();
-  void ParseEntries(std::string_view text, std::uint32_t blobStart, std::uint64_t fileSize);
-  void ParseEntry(std::string_view piece, std::uint32_t blobStart, std::uint64_t fileSize);
+  void ParseEntries(std::string_view text, LoadContext& context);
+  void ParseEntry(std::string_view piece, LoadContext& context);
+  void CheckBlob(LoadContext& context);
+  void MarkDamaged(std::string reason);
+  bool TakeOthersChanges();
+  bool Refuse(std::string reason);
   void* Find(std::string_view key) const;
   void Append(std::string key, void* object);
   bool FetchVectors();
@@ -96,6 +125,11 @@ class LogFile {
   std::string fileName_;
   bool dirty_ = false;
   std::vector<value_type> entries_;
+  bool loaded_ = false;
+  SwToolkit::FileIdentity identity_;  // of the version loaded or last saved
+  std::set<std::string> changed_;     // keys stored since then
+  std::string damage_;
+  std::string saveError_;
 };
 
 }  // namespace Halvo::Storage

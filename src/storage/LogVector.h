@@ -29,12 +29,20 @@ class TLogVector {
   // A vector that was never stored: complete, nothing to read.
   TLogVector() = default;
   // count elements at the absolute position of the file named *source, not read yet. The
-  // source is the owning container's file name, which outlives the vector.
-  TLogVector(const std::string* source, std::uint64_t position, std::uint32_t count)
-      : source_(source), position_(position), count_(count), fetched_(count == 0) {}
+  // source is the owning container's file name and *identity the version of the file it
+  // loaded; both outlive the vector.
+  TLogVector(const std::string* source, const SwToolkit::FileIdentity* identity,
+             std::uint64_t position, std::uint32_t count)
+      : source_(source),
+        identity_(identity),
+        position_(position),
+        count_(count),
+        fetched_(count == 0) {}
 
   // Reads the elements from the source unless they are in memory already. A failure (file
-  // gone, shorter than the data, unreadable) leaves the vector empty and not fetched.
+  // gone, replaced by another version since it was loaded, shorter than the data,
+  // unreadable) leaves the vector empty and not fetched: bytes at the old position of a new
+  // version would be somebody else's data.
   bool Fetch() {
     if (fetched_) {
       return true;
@@ -42,8 +50,9 @@ class TLogVector {
     const std::uint64_t bytes = std::uint64_t{count_} * sizeof(T);
     SwToolkit::CFile file;
     std::uint64_t fileSize = 0;
-    if (!file.open(*source_, "rb") || !file.size(fileSize) ||
-        !LiesWithin(position_, bytes, fileSize) ||
+    SwToolkit::FileIdentity now;
+    if (!file.open(*source_, "rb") || !file.identity(now) || now != *identity_ ||
+        !file.size(fileSize) || !LiesWithin(position_, bytes, fileSize) ||
         !file.seek(static_cast<std::int64_t>(position_), SEEK_SET)) {
       return false;
     }
@@ -57,6 +66,8 @@ class TLogVector {
   }
 
   bool Fetched() const { return fetched_; }
+  // Number of elements, read or not.
+  std::size_t Size() const { return fetched_ ? elements_.size() : count_; }
   // The elements in memory; complete only when Fetched().
   const std::vector<T>& Elements() const { return elements_; }
 
@@ -68,6 +79,7 @@ class TLogVector {
 
  private:
   const std::string* source_ = nullptr;
+  const SwToolkit::FileIdentity* identity_ = nullptr;
   std::uint64_t position_ = 0;
   std::uint32_t count_ = 0;
   std::vector<T> elements_;

@@ -67,9 +67,27 @@ class OutdoorLog {
   // Writes the changed fields and the file. False when the file could not be written: the
   // previous file is then left as it was and the next save tries again.
   bool Save();
+  // Drops every change not saved yet, so that the log goes without a write (a header-only
+  // log whose file is deleted).
+  void Discard();
 
   // The container file the log was opened on.
   const std::string& FilePath() const;
+
+  // Why the file the log was loaded from cannot be trusted: the container did not load whole,
+  // or a field the program relies on is missing or out of its range (LOGSTATUS, IGNORE,
+  // LOGFILENAME, STARTTIME, records of SAMPLES and LAPS). Empty for a sound file and for a
+  // log without a file. A container that did not load whole is never saved over; one that
+  // did keeps every entry it holds, so a save of a log with odd fields loses nothing, but
+  // the log library sets such a file aside rather than act on what it says.
+  std::string Damage();
+
+  // Why the track cannot be written out for another program: the log is damaged, or its
+  // samples can no longer be read from the file. Empty when it can.
+  std::string TrackProblem();
+
+  // Why the last save failed, in words for the user.
+  const std::string& SaveError() const;
 
  private:
   std::unique_ptr<OutdoorLogImp> imp_;

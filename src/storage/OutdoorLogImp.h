@@ -22,6 +22,9 @@ class OutdoorLogImp : public Storage::LogBase {
   explicit OutdoorLogImp(const std::string& filePath) : LogBase(filePath) {}
   ~OutdoorLogImp() override { Save(); }
 
+  // See OutdoorLog::Damage.
+  std::string Damage() { return DamageOf(File()); }
+
   ValueModel<int>& LogStatus() { return logStatusModel_; }
   ValueModel<int>& Ignore() { return ignoreModel_; }
   TextModel& LogName() { return logNameModel_; }
@@ -80,6 +83,8 @@ class OutdoorLogImp : public Storage::LogBase {
   SamplesModel samplesModel_{samples_};
   SampleTimesModel sampleTimesModel_{sampleTimes_};
   ValueModel<SwToolkit::time_type> startTimeUtcModel_{startTimeUtc_};
+
+  static std::string DamageOf(Storage::LogFile& file);
 };
 
 }  // namespace Halvo::Outdoor

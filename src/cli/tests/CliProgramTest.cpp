@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QDate>
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -80,6 +83,48 @@ std::vector<fs::path> WithExtension(const fs::path& folder, const std::string& e
   std::sort(files.begin(), files.end());
   return files;
 }
+
+// A file system of its own and of the given size on a folder, so that a test can fill the
+// disk for real; unmounted when it goes.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& folder, const std::string& size) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = Mount(size, 0);
+    if (!mounted_) {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) {
+      ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
+  // Room again, without losing what is on it.
+  bool Resize(const std::string& size) { return Mount(size, MS_REMOUNT); }
+
+ private:
+  bool Mount(const std::string& size, unsigned long flags) {
+    const std::string options = "size=" + size;
+    return ::mount("tmpfs", folder_.c_str(), "tmpfs", flags, options.c_str()) == 0;
+  }
+
+  fs::path folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// Tells loudly that a full disk could not be tried here, rather than passing silently.
+#define SKIP_UNLESS_MOUNTED(disk)                                                                \
+  if (!(disk).Mounted()) {                                                                       \
+    GTEST_SKIP() << "NOT TESTED: a small file system cannot be mounted here (" << (disk).Error() \
+                 << "); run as root where mount -t tmpfs works";                                 \
+  }
 
 int LineCount(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -725,6 +770,148 @@ TEST_F(CliProgramTest, InterruptedDownloadKeepsWhatWasStoredAndNoHalfLog) {
         << container;
   }
   EXPECT_TRUE(fs::exists(UnitFolder() / "090516071204.dat"));
+}
+
+// A full disk during a download: the user is told why with status 1, what was stored before
+// stays as it was, no file holds less than a whole log, and once there is room again the
+// next download fetches what is missing.
+TEST_F(CliProgramTest, DownloadOntoAFullDiskFailsWithItsReasonAndFetchesTheRestLater) {
+  auto sim = StartUnit(true);
+  SmallDisk disk(UnitFolder(), "64k");
+  SKIP_UNLESS_MOUNTED(disk);
+  const auto full = Run({"download"});
+  EXPECT_EQ(full.status, 1) << full.out;
+  EXPECT_NE(full.err.find("the disk is full"), std::string::npos) << full.err;
+  EXPECT_EQ(LineCount(full.err), 1) << full.err;
+  EXPECT_EQ(full.out.find("Downloaded 6 logs"), std::string::npos) << full.out;
+
+  std::map<std::string, std::string> stored;
+  for (const fs::path& container : WithExtension(UnitFolder(), ".dat")) {
+    OutdoorLog log(container.string());
+    EXPECT_EQ(log.Damage(), "") << container;
+    EXPECT_EQ(log.LogStatus().Get(), LogStatusValue::kDownloaded) << container;
+    stored[container.filename().string()] = Contents(container);
+  }
+  EXPECT_LT(stored.size(), kSampleLogs);
+  EXPECT_EQ(stored.count("090711053145.dat"), 0u) << "the 4000-point log cannot fit";
+
+  ASSERT_TRUE(disk.Resize("8m")) << std::strerror(errno);
+  const auto again = RunOk({"download"});
+  EXPECT_NE(again.out.find("Downloaded " + std::to_string(kSampleLogs - stored.size()) + " log"),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(WithExtension(UnitFolder(), ".dat").size(), kSampleLogs);
+  for (const auto& [name, bytes] : stored) {
+    EXPECT_TRUE(Contents(UnitFolder() / name) == bytes) << name << " changed";
+  }
+}
+
+// Exports go on past a log that cannot be exported, say which and why, and never leave a
+// partial copy where the user asked for one.
+TEST_F(CliProgramTest, ExportGoesOnPastALogThatCannotBeWrittenAndCopiesOnlyWholeFiles) {
+  auto sim = StartUnit(true);
+  RunOk({"download", "-q"});
+  const fs::path blocked = UnitFolder() / "090516071204.dat";
+  fs::create_directory(KmlPathFor(blocked));  // a folder holds the KML file's name
+  const fs::path out = Home() / "tracks";
+  SmallDisk disk(out, "64k");
+  SKIP_UNLESS_MOUNTED(disk);
+  const auto result = Run({"export", "--out", out.string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(LineCount(result.err), 1) << result.err;
+  EXPECT_NE(result.err.find("090516071204.kml"), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find("090711053145.kml to " + out.string() + ": " + out.string() +
+                            "/090711053145.kml: the disk is full"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("Input/output error"), std::string::npos);
+  EXPECT_EQ(result.err.find("sent to Google Earth"), std::string::npos);
+  for (const fs::path& container : WithExtension(UnitFolder(), ".dat")) {
+    SCOPED_TRACE(container.string());
+    const bool written = container != blocked;
+    EXPECT_EQ(OutdoorLog(container.string()).LogStatus().Get(),
+              written ? LogStatusValue::kExported : LogStatusValue::kDownloaded);
+    EXPECT_EQ(fs::is_regular_file(KmlPathFor(container)), written);
+  }
+  // What reached the full disk is whole; the rest is not there at all.
+  for (const auto& [name, contents] : FilesIn(out)) {
+    EXPECT_TRUE(contents == Contents(UnitFolder() / name)) << name << " is not a whole copy";
+  }
+  EXPECT_EQ(FilesIn(out).count("090711053145.kml"), 0u);
+}
+
+// A stored log whose file is damaged is never exported as an empty track, is set aside by the
+// next connection and downloaded again from the unit.
+TEST_F(CliProgramTest, ADamagedLogFileIsNotExportedButSetAsideAndDownloadedAgain) {
+  auto sim = StartUnit(true);
+  RunOk({"download", "-q"});
+  const fs::path damaged = UnitFolder() / "090606080510.dat";
+  fs::resize_file(damaged, fs::file_size(damaged) - 1);
+  const std::string bytes = Contents(damaged);
+  for (const char* format : {"kml", "gpx"}) {
+    SCOPED_TRACE(format);
+    const auto result = Run({"export", "--all", "--format", format});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("trailmill-cli: not exported: the log file " + damaged.string() +
+                                   " is damaged (the data of ",
+                               0),
+              0u)
+        << result.err;
+    EXPECT_EQ(LineCount(result.err), 1);
+    EXPECT_FALSE(fs::exists(damaged.parent_path() / ("090606080510." + std::string(format))));
+    EXPECT_EQ(WithExtension(UnitFolder(), "." + std::string(format)).size(), kSampleLogs - 1);
+    EXPECT_TRUE(Contents(damaged) == bytes) << "left as it was";
+  }
+  const auto info = RunOk({"info"});
+  EXPECT_TRUE(Contents(UnitFolder() / "090606080510.dat.damaged") == bytes);
+  const auto again = RunOk({"download"});
+  EXPECT_NE(again.out.find("Downloaded 1 log into"), std::string::npos) << again.out;
+  EXPECT_EQ(OutdoorLog(damaged.string()).Damage(), "");
+  EXPECT_TRUE(Contents(UnitFolder() / "090606080510.dat.damaged") == bytes);
+}
+
+// An export while a download runs: the download's own saves keep the export's marks.
+TEST_F(CliProgramTest, AnExportDuringADownloadKeepsItsMarks) {
+  {
+    auto fast = StartUnit(true);
+    RunOk({"download", "-q"});
+  }
+  const fs::path longLog = UnitFolder() / "090711053145.dat";
+  fs::remove(longLog);
+  auto slow = StartUnit(true, {"--baud", "115200"});
+  CliRun download(Home() / "trailmill-cli", {"download"}, Home());
+  ASSERT_TRUE(download.WaitForOutput("Downloading: 11.07.09", 120s));
+  RunOk({"export", "--all", "-q"});
+  const auto result = download.Finish(300s);
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const fs::path& container : WithExtension(UnitFolder(), ".dat")) {
+    EXPECT_EQ(OutdoorLog(container.string()).LogStatus().Get(),
+              container == longLog ? LogStatusValue::kDownloaded : LogStatusValue::kExported)
+        << container;
+  }
+}
+
+// Two downloads into a library that has no folder for the unit yet: both make it, neither
+// fails for finding it made.
+TEST_F(CliProgramTest, TwoDownloadsIntoANewLibraryBothSucceed) {
+  auto sim = StartUnit(false);
+  auto other = std::make_unique<SimProcess>(BinFolder() / "r7sim", std::vector<std::string>{});
+  Settings().WriteString("Port Names", "COM201", other->DevicePath());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(UnitFolder());
+    CliRun first(Home() / "trailmill-cli", {"--port", "COM200", "download", "-q"}, Home());
+    CliRun second(Home() / "trailmill-cli", {"--port", "COM201", "download", "-q"}, Home());
+    const auto one = first.Finish(300s);
+    const auto two = second.Finish(300s);
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(two.status, 0) << two.err;
+    for (const fs::path& container : WithExtension(UnitFolder(), ".dat")) {
+      OutdoorLog log(container.string());
+      EXPECT_EQ(log.Damage(), "") << container;
+      EXPECT_EQ(log.LogStatus().Get(), LogStatusValue::kDownloaded) << container;
+    }
+  }
 }
 
 }  // namespace

@@ -261,7 +261,18 @@ void DeviceManager::StoreDownloadedLog(UnitPoints points, OutdoorLog* log, unsig
   log->SampleTimes().Set(points.times);
   log->StartTimeUtc().Set(
       StartTimeUtc(log->StartTime().Get(), points.times, points.offsetQuarters));
-  VERIFY(log->Save());
+  if (!log->Save()) {
+    // Not stored is not downloaded: the log stays header-only, goes with the connection and
+    // is fetched again once it can be saved.
+    log->LogStatus().Set(LogStatusValue::kHeaderOnly);
+    const std::string text = "The log " + log->LogName().Text() + " could not be stored in " +
+                             log->FilePath() + ": " + log->SaveError() +
+                             ". It is downloaded again at the next connection.";
+    DebugTrace() << text << "\n";
+    Raise<ev_UserAlert>(text);
+    Raise<ev_DownloadingFinished>();
+    return;
+  }
   failedConnections_ = 0;  // the unit makes progress
   std::vector<GeoPosition> track;
   track.reserve(points.samples.size());

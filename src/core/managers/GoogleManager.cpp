@@ -69,12 +69,17 @@ bool GoogleManager::Export(OutdoorLog* log) {
     TellUser("Export stopped: the log has no file.");
     return false;
   }
+  // A damaged file would give an empty track, marked exported.
+  if (const std::string reason = UnexportableReason(*log, container); !reason.empty()) {
+    TellUser("Export stopped: " + reason + ".");
+    return false;
+  }
   const std::filesystem::path kml = KmlPathFor(container);
   if (!WriteKml(*log, kml)) {
     return false;
   }
   Launch(kml.string());
-  if (!MarkExported(*log)) {
+  if (!MarkExported(*log, kml)) {
     return false;
   }
   if (dialog_ != nullptr && MessageAfterExport()) {
@@ -105,15 +110,17 @@ void GoogleManager::Launch(const std::string& kml) {
 
 // A mark that cannot be stored is taken back: the log shows what its file says, and the
 // user learns why it is still listed as not exported.
-bool GoogleManager::MarkExported(OutdoorLog& log) {
+// The text does not say where the track went: whether a program took it up is not known.
+bool GoogleManager::MarkExported(OutdoorLog& log, const std::filesystem::path& kml) {
   const int before = log.LogStatus().Get();
   log.LogStatus().Set(LogStatusValue::kExported);
   if (log.Save()) {
     return true;
   }
   log.LogStatus().Set(before);
-  TellUser("The track was sent to Google Earth, but the log could not be saved as exported (" +
-           log.FilePath() + ").");
+  TellUser("The KML file " + kml.string() +
+           " was written, but the log could not be saved as exported (" + log.FilePath() + ": " +
+           log.SaveError() + ").");
   return false;
 }
 

@@ -64,7 +64,7 @@ class GoogleManager : public SwToolkit::TSingleton<GoogleManager> {
   void OnSendToGoogle(const ev_SendToGoogle::EventType& event);
   bool WriteKml(OutdoorLog& log, const std::filesystem::path& kml);
   void Launch(const std::string& kml);
-  bool MarkExported(OutdoorLog& log);
+  bool MarkExported(OutdoorLog& log, const std::filesystem::path& kml);
   bool MessageAfterExport() const;
 
   Setup setup_;

@@ -1,5 +1,6 @@
 #include "core/managers/LogManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -67,17 +68,36 @@ std::string FreeName(const std::string& stem, const std::string& extension) {
   return name;
 }
 
-// A file that is not one of our containers is moved aside rather than deleted: it may
-// still hold a track that the unit no longer has, and so may one set aside before.
-void SetAside(const std::string& path) {
+// A damaged file is moved aside rather than deleted or written over: it may still hold a
+// track that the unit no longer has, and so may one set aside before. Returns the new name
+// ("" when it could not be moved).
+std::string SetAside(const std::string& path, const std::string& damage) {
   const fs::path file(path);
   const std::string stem = (file.parent_path() / file.stem()).string();
   const std::string aside = FreeName(stem, file.extension().string() + ".damaged");
   std::error_code ec;
   fs::rename(path, aside, ec);
-  DebugTrace() << "Unreadable log file set aside: " << path << " -> " << aside
+  DebugTrace() << "Unreadable log file set aside: " << path << " (" << damage << ") -> " << aside
                << (ec ? " failed: " + ec.message() : std::string()) << "\n";
+  return ec ? std::string() : aside;
 }
+
+// Another process may have stored the log in the file meanwhile: only a file that still holds
+// no track goes.
+void RemoveIfHeaderOnly(const std::string& path) {
+  bool headerOnly = false;
+  {
+    OutdoorLog onDisk(path);
+    headerOnly = onDisk.Damage().empty() && onDisk.LogStatus().Get() == LogStatusValue::kHeaderOnly;
+  }
+  std::error_code ec;
+  if (headerOnly) {
+    fs::remove(path, ec);
+  }
+}
+
+// The files that the saves of a unit's folder write: the logs, and their KML and GPX exports.
+constexpr const char* kSavedExtensions[] = {".dat", ".kml", ".gpx"};
 
 }  // namespace
 
@@ -121,7 +141,11 @@ void LogManager::OnDeviceFound(const ev_DeviceFound::EventType& event) {
   if (!OpenFolder(event->serial)) {
     return;
   }
-  if (const int removed = Storage::ReplacingFile::RemoveLeftovers(folder_); removed > 0) {
+  int removed = 0;
+  for (const char* extension : kSavedExtensions) {
+    removed += Platform::ReplacingFile::RemoveLeftovers(folder_, extension);
+  }
+  if (removed > 0) {
     DebugTrace() << "Removed " << removed << " file(s) of saves killed midway in " << folder_
                  << "\n";
   }
@@ -132,8 +156,10 @@ void LogManager::OnDeviceFound(const ev_DeviceFound::EventType& event) {
 
 bool LogManager::OpenFolder(const std::string& serial) {
   const fs::path folder = root_ / ("DEVICE" + serial);
+  // Another process may create it at the same moment: what counts is that it is there.
   std::error_code ec;
-  if (!fs::is_directory(folder, ec) && !fs::create_directory(folder, ec)) {
+  fs::create_directory(folder, ec);
+  if (!fs::is_directory(folder, ec)) {
     DebugTrace() << "Folder creation failed: " << folder.string() << "\n";
     return false;
   }
@@ -158,9 +184,12 @@ void LogManager::LoadStoredLogs() {
       continue;
     }
     auto log = std::make_unique<OutdoorLog>(path);
-    if (log->LogFileName().Text().empty()) {
+    if (const std::string damage = log->Damage(); !damage.empty()) {
       log.reset();  // nothing was set, so nothing is written back
-      SetAside(path);
+      const std::string aside = SetAside(path, damage);
+      RaiseUserMessage(kSetAsideMessageMs,
+                       "Damaged log file set aside: " +
+                           fs::path(aside.empty() ? path : aside).filename().string());
       continue;
     }
     log->Ignore().Set(1);
@@ -170,6 +199,8 @@ void LogManager::LoadStoredLogs() {
   }
 }
 
+// A log whose download never finished goes with its file: its placeholder samples are no
+// track, and it is downloaded again at the next connection. Every other log is saved.
 void LogManager::Destroy(Map::iterator entry, bool tellGrid) {
   OutdoorLog* log = entry->second.get();
   if (tellGrid) {
@@ -180,17 +211,22 @@ void LogManager::Destroy(Map::iterator entry, bool tellGrid) {
   if (priorityLog_ == log) {
     priorityLog_ = nullptr;
   }
-  logMap_.erase(entry);  // saves the log
+  std::string headerOnlyFile;
+  if (log->LogStatus().Get() == LogStatusValue::kHeaderOnly) {
+    headerOnlyFile = log->FilePath();
+    log->Discard();
+  }
+  logMap_.erase(entry);  // saves the log unless discarded
+  if (!headerOnlyFile.empty()) {
+    RemoveIfHeaderOnly(headerOnlyFile);
+  }
 }
 
 void LogManager::Purge(bool tellGrid) {
   for (auto it = logMap_.begin(); it != logMap_.end();) {
     auto next = std::next(it);
     if (it->second->LogStatus().Get() == LogStatusValue::kHeaderOnly) {
-      const std::string path = it->second->LogFileName().Text();
       Destroy(it, tellGrid);
-      std::error_code ec;
-      fs::remove(path, ec);
     }
     it = next;
   }
@@ -199,6 +235,7 @@ void LogManager::Purge(bool tellGrid) {
 void LogManager::clear() {
   contentRead_ = false;
   deviceLogCount_ = 0;
+  outstanding_ = 0;
   priorityLog_ = nullptr;
   while (!logMap_.empty()) {
     Destroy(logMap_.begin());
@@ -252,10 +289,12 @@ void LogManager::CreateLog(const time_type& key, const r7_track_header& header, 
   log->Ignore().Set(0);
   log->StartTime().Set(key);
   Statistics::Of(header).StoreIn(*log);
+  // The file holds no samples until they are downloaded: a placeholder on the disk never
+  // looks like a stored track. The count stays in memory for the download.
+  VERIFY(log->Save());
   const int points =
       header.PointCount >= 0 && header.PointCount <= kMaximumPoints ? header.PointCount : 0;
   log->Samples().Set(std::vector<OutdoorSampleData>(static_cast<std::size_t>(points)));
-  VERIFY(log->Save());
   deviceIndex_[log.get()] = index;
   logMap_.emplace(key, std::move(log));
 }
@@ -271,6 +310,7 @@ void LogManager::OnContentRead(const ev_DeviceContentReadEvent&) {
   }
   RequestDownloads();
   Raise<ev_PopulateGrid>(Logs());
+  AnnounceReadyIfDone();  // when none could be asked for
 }
 
 void LogManager::RaiseDownload(OutdoorLog* log) {
@@ -280,6 +320,7 @@ void LogManager::RaiseDownload(OutdoorLog* log) {
   }
   const int deviceIndex = index->second;
   deviceIndex_.erase(index);
+  ++outstanding_;
   Raise<ev_DownloadLog>(log, deviceIndex);
 }
 
@@ -296,6 +337,7 @@ void LogManager::RequestDownloads() {
 }
 
 void LogManager::OnDownloadingFinished(const ev_DownloadingFinishedEvent&) {
+  outstanding_ = std::max(outstanding_ - 1, 0);
   Raise<ev_PopulateGrid>(Logs());
   if (contentRead_ && !AllDownloaded()) {
     RequestDownloads();  // after a priority download, the rest must still come
@@ -324,8 +366,10 @@ void LogManager::RequestTimes() {
   }
 }
 
+// Ready once every log is stored, or once nothing more comes of this connection: a log that
+// could not be saved (the user was told why) stays header-only and is fetched next time.
 void LogManager::AnnounceReadyIfDone() {
-  if (!AllDownloaded()) {
+  if (!AllDownloaded() && !(contentRead_ && outstanding_ == 0)) {
     return;
   }
   if (!timesIndex_.empty()) {

@@ -22,6 +22,8 @@ class LogManager : public SwToolkit::TSingleton<LogManager> {
   // A log's point count from a header beyond this is not believed (the unit's memory holds
   // far fewer); such a header gets no placeholder samples.
   static constexpr int kMaximumPoints = 1000000;
+  // How long the status line names a damaged log file that was set aside.
+  static constexpr int kSetAsideMessageMs = 3000;
 
   LogManager();
   ~LogManager();
@@ -83,6 +85,7 @@ class LogManager : public SwToolkit::TSingleton<LogManager> {
   OutdoorLog* priorityLog_ = nullptr;
   bool contentRead_ = false;
   int deviceLogCount_ = 0;
+  int outstanding_ = 0;  // downloads asked for and not finished
 };
 
 }  // namespace Halvo::Outdoor

@@ -125,16 +125,20 @@ TEST_F(CoreFlowTest, HangUpDuringDownloadLosesTheUnitAndTheLogIsFetchedAgainLate
     }
     return count;
   };
-  ASSERT_GT(headerOnly(), 0);
+  // The logs whose download never finished went with the connection: no placeholder is left
+  // to look like a stored track.
+  const std::size_t logs = Halvo::Simulator::LoadSampleScenario().scenario->logs.size();
+  EXPECT_EQ(headerOnly(), 0);
+  ASSERT_LT(Files(".dat").size(), logs);
 
-  // Plugged in again: the interrupted logs are purged and downloaded whole.
+  // Plugged in again: the interrupted logs are downloaded whole.
   auto healthy = StartUnit();
   Journal again;
   AppManager::Instance().Connect();
   ASSERT_TRUE(RunUntil([&] { return again.ready > 0; }));
   Settle();
   EXPECT_EQ(headerOnly(), 0);
-  EXPECT_EQ(Files(".dat").size(), Halvo::Simulator::LoadSampleScenario().scenario->logs.size());
+  EXPECT_EQ(Files(".dat").size(), logs);
 }
 
 TEST_F(CoreFlowTest, UnitWithoutLogsIsReadyAtOnce) {

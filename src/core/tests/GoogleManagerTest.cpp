@@ -231,7 +231,23 @@ TEST_F(GoogleManagerTest, ALogThatCannotBeSavedAsExportedStaysUnexportedAndTells
   EXPECT_NE(alerts.texts[0].find("could not be saved as exported"), std::string::npos);
   EXPECT_NE(alerts.texts[0].find(tree_.OnDisk("/gone/Log 1.dat").string()), std::string::npos)
       << alerts.texts[0];
+  // Whether a program took the file up is not known: the text does not claim it.
+  EXPECT_EQ(alerts.texts[0].find("sent to Google Earth"), std::string::npos) << alerts.texts[0];
   EXPECT_EQ(StoredStatus(container_), LogStatusValue::kDownloaded);
+  EXPECT_EQ(dialog_.shown, 0);
+}
+
+TEST_F(GoogleManagerTest, ADamagedLogIsNotExportedAsAnEmptyTrack) {
+  InstallPro();
+  fs::resize_file(container_, fs::file_size(container_) - 1);
+  AlertLog alerts;
+  {
+    OutdoorLog log(container_.string());
+    EXPECT_FALSE(manager_->Export(&log));
+  }
+  ASSERT_EQ(alerts.texts.size(), 1u);
+  EXPECT_NE(alerts.texts[0].find("is damaged"), std::string::npos) << alerts.texts[0];
+  EXPECT_FALSE(fs::exists(kml_));
   EXPECT_EQ(dialog_.shown, 0);
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/managers/LogManager.h"
 #include "device/r7.h"
 #include "platform/ProgramPaths.h"
+#include "storage/LogFile.h"
 #include "storage/OutdoorLog.h"
 
 namespace {
@@ -99,6 +102,11 @@ class UnitStandIn {
   TValueEventObserverProxy<UnitStandIn, ev_AddLogTimesEvent> times_;
 };
 
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class LogManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -141,6 +149,10 @@ TEST_F(LogManagerTest, NewHeadersBecomeHeaderOnlyLogsAndAreDownloadedInStartOrde
   EXPECT_EQ(LogManager::Instance().DeviceLogCount(), 3);
   EXPECT_FALSE(LogManager::Instance().AllDownloaded());
 
+  // A placeholder on the disk holds no samples: it never looks like a stored track.
+  for (const std::string& name : DatFiles()) {
+    EXPECT_FALSE(Halvo::Storage::LogFile((Folder() / name).string()).ByteCount("SAMPLES")) << name;
+  }
   OutdoorLog* first = unit.pending.front();
   EXPECT_EQ(first->Samples().Get().size(), 2u);  // sized from the header's point count
   EXPECT_EQ(first->LogStatus().Get(), LogStatusValue::kHeaderOnly);
@@ -217,25 +229,51 @@ TEST_F(LogManagerTest, LogsStoredWithoutTimesAreAskedForThemAfterTheNewLogsAndTh
   EXPECT_EQ(unit.timesAsked.size(), 1u);
 }
 
-TEST_F(LogManagerTest, InterruptedDownloadIsPurgedAtTheNextConnection) {
+TEST_F(LogManagerTest, InterruptedDownloadGoesWithTheConnectionAndIsDownloadedAgain) {
   UnitStandIn unit;
   unit.headers = {Header(2010, 1, 1, 0, 0, 0, 5, 10)};
   Found();
   unit.DeliverHeaders();
   ASSERT_EQ(DatFiles().size(), 1u);
-  // The unit goes away before the download finished.
+  // The unit goes away before the download finished: the placeholder goes with it.
   LogManager::Instance().clear();
+  EXPECT_TRUE(DatFiles().empty());
+  // One that a killed run left behind is purged when the folder is opened.
+  {
+    OutdoorLog left((Folder() / "100101000000.dat").string());
+    left.LogFileName().Set((Folder() / "100101000000.dat").string().c_str());
+    left.StartTime().Set(time_type{2010, 1, 1, 0, 0, 0, 0});
+    left.LogStatus().Set(LogStatusValue::kHeaderOnly);
+  }
   ASSERT_EQ(DatFiles().size(), 1u);
   unit.downloaded.clear();
-  Found();  // purges the header-only file
+  Found();
   EXPECT_TRUE(DatFiles().empty());
   unit.DeliverHeaders();
   EXPECT_EQ(unit.downloaded, std::vector<int>{0});  // downloaded again
 }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// A download whose log could not be saved (a full disk) leaves the log header-only: the
+// connection still comes to an end, and the log is fetched again at the next one.
+TEST_F(LogManagerTest, ALogThatCouldNotBeStoredEndsTheConnectionAndComesAgain) {
+  UnitStandIn unit;
+  unit.headers = {Header(2010, 1, 1, 0, 0, 0, 5, 10), Header(2010, 1, 2, 0, 0, 0, 5, 10)};
+  Found();
+  unit.DeliverHeaders();
+  ASSERT_EQ(unit.pending.size(), 2u);
+  UnitStandIn::Store(unit.pending[0]);
+  EXPECT_EQ(unit.ready, 0);
+  Raise<ev_DownloadingFinished>();  // the second came back, not stored
+  EXPECT_EQ(unit.ready, 1);
+  EXPECT_FALSE(LogManager::Instance().AllDownloaded());
+
+  unit.pending.clear();
+  unit.downloaded.clear();
+  AppManager::Instance().Connect();
+  EXPECT_EQ(DatFiles(), std::vector<std::string>{"100101000000.dat"});
+  Found();
+  unit.DeliverHeaders();
+  EXPECT_EQ(unit.downloaded, std::vector<int>{1});
 }
 
 TEST_F(LogManagerTest, UnreadableFilesAreSetAsideAndNoneOverwritesAnEarlierOne) {
@@ -252,10 +290,86 @@ TEST_F(LogManagerTest, UnreadableFilesAreSetAsideAndNoneOverwritesAnEarlierOne) 
   EXPECT_EQ(ReadText(Folder() / "100101000000_3.dat.damaged"), "third damaged");
 }
 
+// A stored log whose file no longer matches its own counts is set aside whole, never
+// rewritten, shrunk or deleted, and downloaded again while the unit still has it.
+TEST_F(LogManagerTest, DamagedLogFilesAreSetAsideAndDownloadedAgain) {
+  auto replaced = [](std::string bytes, const std::string& from, const std::string& to) {
+    const auto at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
+  };
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+  } cases[] = {
+      {"truncated by one byte", [](const std::string& b) { return b.substr(0, b.size() - 1); }},
+      {"cut inside the track", [](const std::string& b) { return b.substr(0, b.size() - 100); }},
+      {"sample count edited",
+       [&](const std::string& b) { return replaced(b, "SAMPLES 280", "SAMPLES 224"); }},
+      {"status that is no number",
+       [&](const std::string& b) { return replaced(b, "LOGSTATUS 1", "LOGSTATUS x"); }},
+      {"status out of range",
+       [&](const std::string& b) { return replaced(b, "LOGSTATUS 1", "LOGSTATUS 7"); }},
+      {"bad start time",
+       [](std::string b) {
+         // The start time's bytes: the blob begins at the header's offset.
+         const auto entry = b.find("STARTTIME 14 ");
+         const std::size_t blob =
+             static_cast<unsigned char>(b[4]) | static_cast<unsigned char>(b[5]) << 8;
+         const std::size_t at = blob + std::stoul(b.substr(entry + 13));
+         b[at + 2] = 13;  // month 13
+         return b;
+       }},
+      {"header length of 4 GB",
+       [](std::string b) {
+         std::fill(b.begin() + 4, b.begin() + 8, '\xFF');
+         return b;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Folder());
+    UnitStandIn unit;
+    unit.headers = {Header(2009, 6, 14, 7, 12, 5, 5, 100)};
+    Found();
+    unit.DeliverHeaders();
+    ASSERT_EQ(unit.pending.size(), 1u);
+    UnitStandIn::Store(unit.pending[0]);
+    LogManager::Instance().clear();
+    const fs::path file = Folder() / "090614071205.dat";
+    const std::string damaged = c.damage(ReadText(file));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+
+    unit.pending.clear();
+    unit.downloaded.clear();
+    AppManager::Instance().Connect();
+    Found();
+    EXPECT_EQ(ReadText(Folder() / "090614071205.dat.damaged"), damaged) << "kept whole";
+    unit.DeliverHeaders();
+    EXPECT_EQ(unit.downloaded, std::vector<int>{0}) << "downloaded again";
+    ASSERT_EQ(unit.pending.size(), 1u);
+    UnitStandIn::Store(unit.pending[0]);
+    LogManager::Instance().clear();
+    EXPECT_EQ(OutdoorLog(file.string()).Damage(), "");
+    EXPECT_EQ(OutdoorLog(file.string()).Samples().Get().size(), 5u);
+
+    // Without the unit's copy the set-aside file is all there is: it stays.
+    unit.headers.clear();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+    AppManager::Instance().Connect();
+    Found();
+    unit.DeliverHeaders();
+    LogManager::Instance().clear();
+    EXPECT_EQ(ReadText(Folder() / "090614071205_2.dat.damaged"), damaged);
+    EXPECT_EQ(ReadText(Folder() / "090614071205.dat.damaged"), damaged);
+  }
+}
+
 TEST_F(LogManagerTest, OpeningTheFolderRemovesWhatKilledSavesLeftAndNothingElse) {
   fs::create_directories(Folder());
-  const std::vector<std::string> leftovers = {"090614071205.dat.tmpa1b2c3d4",
-                                              "090614071205_2.dat.tmpzzzzzzzz"};
+  const std::vector<std::string> leftovers = {
+      "090614071205.dat.tmpa1b2c3d4", "090614071205_2.dat.tmpzzzzzzzz",
+      "090614071205.kml.tmpq1w2e3r4", "090614071205.gpx.tmp00000000"};
   const std::vector<std::string> kept = {"notes.tmpa1b2c3d4", "090614071205.dat.tmpA1B2C3D4",
                                          "090614071205.dat.tmpabc", "090614071205.bmp"};
   for (const auto& names : {leftovers, kept}) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "export/GpxWriter.h"
 #include "export/KmlWriter.h"
+#include "storage/OutdoorLog.h"
 
 namespace {
 
@@ -140,6 +142,31 @@ TEST_F(KmlFileTest, ReplacesWholeFilesAndReportsWhatFailed) {
   EXPECT_FALSE(WriteFileReplacing(dir_ / "folder.kml", "x", &error));
   EXPECT_NE(error.find("folder.kml: Is a directory"), std::string::npos) << error;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+// A damaged log file would give an empty track: the GPX file is not written.
+TEST_F(KmlFileTest, GpxOfADamagedLogIsRefusedWithTheReason) {
+  const fs::path container = dir_ / "log.dat";
+  {
+    OutdoorLog log(container.string());
+    log.LogStatus().Set(LogStatusValue::kDownloaded);
+    log.LogFileName().Set(container.c_str());
+    log.StartTime().Set(time_type{2024, 6, 15, 14, 5, 9, 0});
+    log.Samples().Set(std::vector<OutdoorSampleData>(3, {1, 2, 60.5, 24.25, 0, 0, 103}));
+  }
+  const fs::path gpx = dir_ / "log.gpx";
+  std::string error;
+  {
+    OutdoorLog sound(container.string());
+    ASSERT_TRUE(WriteGpxFile(sound, gpx, RegionalDateTime::CurrentLocale(), &error)) << error;
+  }
+  fs::remove(gpx);
+  fs::resize_file(container, fs::file_size(container) - 1);
+  OutdoorLog damaged(container.string());
+  EXPECT_FALSE(WriteGpxFile(damaged, gpx, RegionalDateTime::CurrentLocale(), &error));
+  EXPECT_EQ(error, "the log file " + container.string() +
+                       " is damaged (the data of SAMPLES lies beyond its end)");
+  EXPECT_FALSE(fs::exists(gpx));
 }
 
 // GDAL, which nobody here wrote, reads the file back.

@@ -199,39 +199,80 @@ TEST_F(LogFileTest, WithoutAStoreNothingIsWritten) {
   EXPECT_TRUE(unbound.Dirty());
 }
 
-TEST_F(LogFileTest, DamagedHeaderLoadsEmptyAndTheNextSaveRewritesTheWholeFile) {
-  const std::string entry = std::string("@INTVALUE X 7") + RS;
-  Bytes wrongMagic = Container(entry);
-  wrongMagic[3] = 'G';
-  Bytes offsetBelowHeader = Container(entry);
-  offsetBelowHeader[4] = 7;
-  Bytes offsetBeyondFile = Container(entry);
-  offsetBeyondFile[6] = 1;
+// A file that did not load whole may hold the only copy of a track: it is never written over,
+// whatever is stored afterwards, and the container says why.
+TEST_F(LogFileTest, DamagedFilesAreNeverWrittenOver) {
+  const std::string entries = std::string("@INTVALUE LOGSTATUS 1") + RS +
+                              "@BYTEVECTOR STARTTIME 4 0" + RS + "@BYTEVECTOR SAMPLES 6 4" + RS;
+  const Bytes blob{1, 2, 3, 4, 10, 11, 12, 13, 14, 15};
+  const Bytes sound = Container(entries, blob);
+  auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = entries;
+    text.replace(text.find(from), from.size(), to);
+    return Container(text, blob);
+  };
+  auto cut = [&](std::size_t bytes) { return Bytes(sound.begin(), sound.end() - bytes); };
+  auto header = [&](std::size_t at, unsigned char value) {
+    Bytes bytes = sound;
+    bytes[at] = value;
+    return bytes;
+  };
+  Bytes claims4GB = sound;
+  std::fill(claims4GB.begin() + 4, claims4GB.begin() + 8, 0xFF);
+  Bytes trailing = sound;
+  trailing.push_back(0);
+
   const struct {
     const char* name;
     Bytes bytes;
-    const char* verify;
+    const char* verify;  // the failed check in the error log, if one is due
   } cases[] = {
       {"short header", Bytes{'$', 'T', 'M'}, "VERIFY(file.read(&header, sizeof(header), 1))"},
-      {"wrong magic", wrongMagic, "VERIFY(header.verify())"},
-      {"offset 7", offsetBelowHeader, "VERIFY(header.offset() >= sizeof(header))"},
-      {"offset beyond the file", offsetBeyondFile,
+      {"empty file", Bytes{}, "VERIFY(file.read(&header, sizeof(header), 1))"},
+      {"wrong magic", header(3, 'G'), "VERIFY(header.verify())"},
+      {"offset 7", header(4, 7), "VERIFY(header.offset() >= sizeof(header))"},
+      {"header length of 4 GB", claims4GB,
        "VERIFY(file.size(fileSize) && contentsSize <= fileSize - sizeof(header))"},
+      {"truncated by one byte", cut(1), "VERIFY(object)"},
+      {"cut inside the samples", cut(4), "VERIFY(object)"},
+      {"cut inside the entries", cut(blob.size() + 3),
+       "VERIFY(file.size(fileSize) && contentsSize <= fileSize - sizeof(header))"},
+      {"sample count edited up", edited("SAMPLES 6", "SAMPLES 7"), "VERIFY(object)"},
+      {"sample count edited down", edited("SAMPLES 6", "SAMPLES 5"), nullptr},
+      {"blob offset edited", edited("SAMPLES 6 4", "SAMPLES 6 3"), nullptr},
+      {"bytes behind the last vector", trailing, nullptr},
+      {"status that is no number", edited("LOGSTATUS 1", "LOGSTATUS x"), nullptr},
+      {"status with a tail", edited("LOGSTATUS 1", "LOGSTATUS 1x"), nullptr},
+      {"vector text that is no count", edited("STARTTIME 4 0", "STARTTIME four 0"),
+       "VERIFY(object)"},
+      {"unknown type tag", edited("@INTVALUE", "@NOSUCHTAG"), "VERIFY(i < ELEMENTS(loaded))"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = PathOf("damaged.dat");
     WriteBytes(path, c.bytes);
-    Diagnostics::SetErrorLogPath(errorLog_);
     std::filesystem::remove(errorLog_);
+    Diagnostics::SetErrorLogPath(errorLog_);
     {
       LogFile file(path);
-      EXPECT_TRUE(file.Entries().empty());
-      EXPECT_EQ(ErrorLogLinesWith(c.verify), 1) << ErrorLog();
+      EXPECT_TRUE(file.Loaded());
+      EXPECT_FALSE(file.Damage().empty());
+      if (c.verify != nullptr) {
+        EXPECT_EQ(ErrorLogLinesWith(c.verify), 1) << ErrorLog();
+      }
       file.Set("Y", 1);
+      EXPECT_FALSE(file.Save());
+      EXPECT_NE(file.SaveError().find("damaged"), std::string::npos) << file.SaveError();
     }
-    EXPECT_EQ(ReadBytes(path), Container(std::string("@INTVALUE Y 1") + RS));
+    EXPECT_EQ(ReadBytes(path), c.bytes) << "neither rewritten nor shrunk";
+    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"damaged.dat"});
   }
+  // The same entries whole load clean, and a missing file is no damage.
+  WriteBytes(PathOf("sound.dat"), sound);
+  EXPECT_EQ(LogFile(PathOf("sound.dat")).Damage(), "");
+  LogFile missing(PathOf("missing.dat"));
+  EXPECT_FALSE(missing.Loaded());
+  EXPECT_EQ(missing.Damage(), "");
 }
 
 TEST_F(LogFileTest, EmptyVectorIsWrittenWithTheBlobSizeAsOffset) {
@@ -275,6 +316,7 @@ TEST_F(LogFileTest, DamagedEntriesAreSkippedAndTheRestKept) {
   EXPECT_EQ(file.Entries().size(), 3u);
   EXPECT_EQ(ErrorLogLinesWith("Unknown typeTag: @NOSUCHTAG"), 1);
   EXPECT_EQ(ErrorLogLinesWith("VERIFY(object) failed"), 2);
+  EXPECT_FALSE(file.Damage().empty());
 }
 
 }  // namespace

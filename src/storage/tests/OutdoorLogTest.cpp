@@ -1,5 +1,7 @@
 #include "storage/OutdoorLog.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,86 @@ TEST_F(OutdoorLogTest, RecordVectorsOfTheWrongLengthReadAsAbsent) {
   OutdoorLog log(path);
   EXPECT_TRUE(log.Samples().Get().empty());
   EXPECT_EQ(log.StartTime().Get(), time_type{});
+}
+
+// A log file whose container is whole can still hold fields the program cannot act on: each
+// such file counts as damaged.
+TEST_F(OutdoorLogTest, DamageNamesTheFieldsTheProgramCannotTrust) {
+  struct Fields {
+    std::string status = "1";
+    std::string ignore = "0";
+    std::string fileName = "/logs/090614071205.dat";
+    time_type start{2009, 6, 14, 7, 12, 5, 0};
+    std::size_t startBytes = time_type::kImageSize;
+    std::optional<std::size_t> sampleBytes = 2 * sizeof(OutdoorSampleData);
+    std::size_t lapBytes = 0;
+  };
+  auto file = [](const Fields& f) {
+    std::string text = "@INTVALUE LOGSTATUS " + f.status + RS + "@INTVALUE IGNORE " + f.ignore +
+                       RS + "@STRINGVALUE LOGFILENAME " + f.fileName + RS +
+                       "@BYTEVECTOR STARTTIME " + std::to_string(f.startBytes) + " 0" + RS;
+    Bytes blob(f.startBytes);
+    const auto image = f.start.ToImage();
+    std::copy_n(image.begin(), std::min(f.startBytes, image.size()), blob.begin());
+    if (f.sampleBytes) {
+      text += "@BYTEVECTOR SAMPLES " + std::to_string(*f.sampleBytes) + " " +
+              std::to_string(blob.size()) + RS;
+      blob.resize(blob.size() + *f.sampleBytes, 0x40);
+    }
+    if (f.lapBytes > 0) {
+      text +=
+          "@BYTEVECTOR LAPS " + std::to_string(f.lapBytes) + " " + std::to_string(blob.size()) + RS;
+      blob.resize(blob.size() + f.lapBytes);
+    }
+    return Container(text, blob);
+  };
+  auto with = [](auto change) {
+    Fields f;
+    change(f);
+    return f;
+  };
+  const struct {
+    const char* name;
+    Fields fields;
+    const char* damage;  // nullptr: sound
+  } cases[] = {
+      {"downloaded log", Fields{}, nullptr},
+      {"placeholder without samples", with([](Fields& f) {
+         f.status = "0";
+         f.sampleBytes.reset();
+       }),
+       nullptr},
+      {"log with laps", with([](Fields& f) { f.lapBytes = 544; }), nullptr},
+      {"status 3", with([](Fields& f) { f.status = "3"; }), "LOGSTATUS"},
+      {"status -1", with([](Fields& f) { f.status = "-1"; }), "LOGSTATUS"},
+      {"status that is no number", with([](Fields& f) { f.status = "x"; }), "not a number"},
+      {"ignore 2", with([](Fields& f) { f.ignore = "2"; }), "IGNORE"},
+      {"no file name", with([](Fields& f) { f.fileName = ""; }), "LOGFILENAME"},
+      {"start time of 13 bytes", with([](Fields& f) { f.startBytes = 13; }), "STARTTIME"},
+      {"start time in month 13", with([](Fields& f) { f.start.month = 13; }), "STARTTIME"},
+      {"zero start time", with([](Fields& f) { f.start = {}; }), "STARTTIME"},
+      {"samples of 57 bytes", with([](Fields& f) { f.sampleBytes = 57; }), "SAMPLES"},
+      {"downloaded log without samples", with([](Fields& f) { f.sampleBytes.reset(); }), "SAMPLES"},
+      {"laps of 545 bytes", with([](Fields& f) { f.lapBytes = 545; }), "LAPS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf("log.dat");
+    const Bytes bytes = file(c.fields);
+    WriteBytes(path, bytes);
+    {
+      OutdoorLog log(path);
+      const std::string damage = log.Damage();
+      if (c.damage == nullptr) {
+        EXPECT_EQ(damage, "");
+        EXPECT_EQ(log.TrackProblem(), "");
+        continue;
+      }
+      EXPECT_NE(damage.find(c.damage), std::string::npos) << damage;
+      EXPECT_EQ(log.TrackProblem(), damage);
+    }
+    EXPECT_EQ(ReadBytes(path), bytes) << "reading changes nothing";
+  }
 }
 
 TEST_F(OutdoorLogTest, LogTypeAndLapsOfAFileAreKeptUnchanged) {

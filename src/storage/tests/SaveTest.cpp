@@ -149,9 +149,52 @@ TEST_F(SaveTest, VectorThatCanNoLongerBeReadStopsTheSave) {
   EXPECT_FALSE(file.Save());
   EXPECT_TRUE(file.Dirty());
   EXPECT_EQ(ReadBytes(path_), shortened);
-  EXPECT_EQ(ErrorLogLinesWith("VERIFY(FetchVectors()) failed"), 1) << ErrorLog();
-  EXPECT_EQ(ErrorLogLinesWith("Vector not readable: @BYTEVECTOR SAMPLES"), 1);
+  EXPECT_NE(file.SaveError().find("damaged"), std::string::npos) << file.SaveError();
+  Bytes track;
+  EXPECT_FALSE(file.Get("SAMPLES", track)) << "not the bytes of another version";
   WriteBytes(path_, original_);  // restored: closing the container now saves it
+}
+
+// Two processes keep one log (an export marks it while a download runs): each save keeps
+// what the other stored under the keys it did not change itself.
+TEST_F(SaveTest, AnotherProcesssSaveInBetweenIsKept) {
+  StoreOriginal();
+  LogFile download(path_);  // loads; its track stays unread in the file
+  {
+    LogFile exporter(path_);
+    exporter.Set("LOGSTATUS", 2);
+    exporter.Set("LOGFILENAME", std::string("a much longer text that moves the blob"));
+    ASSERT_TRUE(exporter.Save());
+  }
+  download.Set("IGNORE", 0);
+  ASSERT_TRUE(download.Save()) << download.SaveError();
+
+  LogFile reloaded(path_);
+  int status = 0;
+  int ignore = 1;
+  std::string name;
+  Bytes track;
+  EXPECT_TRUE(reloaded.Get("LOGSTATUS", status));
+  EXPECT_EQ(status, 2) << "the export's mark is not undone";
+  EXPECT_TRUE(reloaded.Get("IGNORE", ignore));
+  EXPECT_EQ(ignore, 0);
+  EXPECT_TRUE(reloaded.Get("LOGFILENAME", name));
+  EXPECT_EQ(name, "a much longer text that moves the blob");
+  EXPECT_TRUE(reloaded.Get("SAMPLES", track));
+  EXPECT_EQ(track, track_);
+  EXPECT_TRUE(reloaded.Damage().empty());
+
+  // A key both changed: the later save's value stands.
+  {
+    LogFile other(path_);
+    other.Set("LOGSTATUS", 1);
+    ASSERT_TRUE(other.Save());
+  }
+  download.Set("LOGSTATUS", 2);
+  ASSERT_TRUE(download.Save());
+  LogFile last(path_);
+  EXPECT_TRUE(last.Get("LOGSTATUS", status));
+  EXPECT_EQ(status, 2);
 }
 
 TEST_F(SaveTest, SuccessfulSaveReplacesTheFileAndLeavesNothingElse) {

@@ -294,8 +294,13 @@ void DeviceManager::AddTimes(UnitPoints points, OutdoorLog* log, unsigned connec
     log->SampleTimes().Set(points.times);
     log->StartTimeUtc().Set(
         StartTimeUtc(log->StartTime().Get(), points.times, points.offsetQuarters));
-    VERIFY(log->Save());
-    failedConnections_ = 0;  // the unit makes progress
+    if (log->Save()) {
+      failedConnections_ = 0;  // the unit makes progress
+    } else {
+      Raise<ev_UserAlert>("The times of the log " + log->LogName().Text() +
+                          " could not be stored in " + log->FilePath() + ": " +
+                          log->SaveError() + ". They are read again at the next connection.");
+    }
   } else {
     DebugTrace() << "Times not added to " << log->LogFileName().Text()
                  << ": the unit's points differ from the stored ones\n";

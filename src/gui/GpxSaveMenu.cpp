@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPersistentModelIndex>
 #include <string>
 
 #include "export/GpxWriter.h"
@@ -30,6 +31,9 @@ void GpxSaveMenu::Show(const QPoint& position) {
   if (log == nullptr) {
     return;
   }
+  // The menu and the file dialog let other work run, which may take the row's log away (a
+  // unit found, another unit's logs chosen): the log is used only while its row is there.
+  const QPersistentModelIndex row(grid_->indexAt(position));
   QMenu menu(grid_);
   QAction* save = menu.addAction(QObject::tr("Save as GPX…"));
   // A log that is not downloaded yet has no track to save.
@@ -38,17 +42,22 @@ void GpxSaveMenu::Show(const QPoint& position) {
   bool chosen = false;
   QObject::connect(save, &QAction::triggered, &menu, [&chosen] { chosen = true; });
   menu.exec(grid_->viewport()->mapToGlobal(position));
-  if (chosen) {
-    Save(*log);
+  if (chosen && row.isValid()) {
+    Save(*log, row);
   }
 }
 
-void GpxSaveMenu::Save(OutdoorLog& log) {
+void GpxSaveMenu::Save(OutdoorLog& log, const QPersistentModelIndex& row) {
   const QString name = QFileInfo(QString::fromStdString(log.FilePath())).completeBaseName();
   const QString path = QFileDialog::getSaveFileName(
       grid_, QObject::tr("Save as GPX"), QDir::home().filePath(name + QStringLiteral(".gpx")),
       QObject::tr("GPX files (*.gpx)"));
   if (path.isEmpty()) {
+    return;
+  }
+  if (!row.isValid()) {
+    QMessageBox::warning(grid_, QObject::tr("Save as GPX"),
+                         QObject::tr("The log is no longer listed; no GPX file was written."));
     return;
   }
   std::string error;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
 
 namespace Halvo::Outdoor {
@@ -18,7 +19,7 @@ class GpxSaveMenu : public QObject {
  private:
   explicit GpxSaveMenu(QTreeWidget* grid);
   void Show(const QPoint& position);
-  void Save(OutdoorLog& log);
+  void Save(OutdoorLog& log, const QPersistentModelIndex& row);
 
   QTreeWidget* grid_;
 };

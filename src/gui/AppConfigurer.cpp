@@ -22,7 +22,7 @@ AppConfigurer::AppConfigurer() {
   };
   StartManagers(start);
   // The window lists the stored logs of the unit last connected while none is.
-  const GuiSettings settings = GuiSettings::ForRunningProgram();
+  GuiSettings settings = GuiSettings::ForRunningProgram();
   LogManager::Instance().KeepStoredLogsInView(LogManager::LastUnitMemory{
       [settings] { return settings.LastUnit(); },
       [settings](const std::string& serial) mutable { VERIFY(settings.SetLastUnit(serial)); }});

@@ -254,7 +254,10 @@ void GUIManager::OnRemoveFromGrid(const ev_RemoveFromGrid::EventType& event) {
   const QSignalBlocker quiet(grid_);
   delete RowOf(event->log);
   if (event->log == AppManager::Instance().CurrentLog()) {
-    SetShown(exportButton_, false);  // the log to export goes with it
+    // The log to export goes with it, and so does what its preview shows.
+    SetShown(exportButton_, false);
+    SetShown(previewImage_, false);
+    SetShown(previewBackground_, false);
   }
 }
 

@@ -259,7 +259,7 @@ class StoredView {
  private:
   void OnShown(const ev_StoredLogsShownEvent& e) {
     ++times;
-    last = *e;
+    last = e.Value();
   }
   void OnGrid(const ev_PopulateGrid::EventType& e) { grid = e->logs; }
   TValueEventObserverProxy<StoredView, ev_StoredLogsShownEvent> shown_;

@@ -188,7 +188,10 @@ TEST_F(StoredLogsFlowTest, StoredLogsServeWithoutTheUnitAndGiveWayToItWhenItConn
   const int downloads = journal.downloads;
   const int ready = journal.ready;
   ASSERT_NO_FATAL_FAILURE(PlugIn());
-  QTest::mouseClick(window_->Form().btnConnect, Qt::LeftButton);
+  // The port watch searches as the port appears; where it cannot, the user presses Connect.
+  if (!WaitFor([&] { return window_->Form().btnConnect->isHidden(); }, 3000)) {
+    QTest::mouseClick(window_->Form().btnConnect, Qt::LeftButton);
+  }
   ASSERT_TRUE(WaitFor([&] { return journal.ready > ready; }, 120000));
   EXPECT_TRUE(Connected());
   EXPECT_EQ(journal.downloads, downloads);

@@ -40,19 +40,6 @@ using Testing::MakeLog;
 using Testing::Start;
 using Testing::WaitFor;
 
-// Remembers what the desktop was asked to open instead of opening it.
-class RecordingHandler : public IDefaultHandler {
- public:
-  explicit RecordingHandler(std::vector<std::string>& opened) : opened_(opened) {}
-  bool Open(const std::string& pathOrAddress) override {
-    opened_.push_back(pathOrAddress);
-    return true;
-  }
-
- private:
-  std::vector<std::string>& opened_;
-};
-
 // The controls of the main window that the manager drives, laid out in a plain window, and a
 // manager of their own. Google Earth is whatever a fake file tree holds.
 class GUIManagerTest : public ::testing::Test {
@@ -92,7 +79,8 @@ class GUIManagerTest : public ::testing::Test {
     gui_.SetEarthStatusSource([this] { return ComputeGEStatus(host_); });
     gui_.SetPermissionHintSource([this] { return permissionHint_; });
 
-    GoogleManager::Instance().SetDefaultHandler(std::make_unique<RecordingHandler>(opened_));
+    GoogleManager::Instance().SetDefaultHandler(
+        std::make_unique<Testing::RecordingHandler>(opened_));
     AppManager::Instance().SetCurrentLog(nullptr);
     LogManager::Instance().SetRootFolder(folder_.Path());
   }

@@ -36,19 +36,6 @@ fs::path BinFolder() {
   return Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
 }
 
-// Remembers what the desktop was asked to open instead of opening it.
-class RecordingHandler : public IDefaultHandler {
- public:
-  explicit RecordingHandler(std::vector<std::string>& opened) : opened_(opened) {}
-  bool Open(const std::string& pathOrAddress) override {
-    opened_.push_back(pathOrAddress);
-    return true;
-  }
-
- private:
-  std::vector<std::string>& opened_;
-};
-
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -87,7 +74,8 @@ class StoredLogsFlowTest : public ::testing::Test {
     window_ = std::make_unique<TfrmPathwickMain>();
     LogManager::Instance().SetRootFolder(logs_.Path());
     GUIManager::Instance().SetEarthStatusSource([this] { return ComputeGEStatus(host_); });
-    GoogleManager::Instance().SetDefaultHandler(std::make_unique<RecordingHandler>(opened_));
+    GoogleManager::Instance().SetDefaultHandler(
+        std::make_unique<Testing::RecordingHandler>(opened_));
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -63,11 +64,12 @@ class GpxSaveMenuTest : public ::testing::Test {
   }
 
   // The menu on that row: whether "Save as GPX…" can be chosen (nothing when no menu opens),
-  // and with save, it is chosen and the name the file dialog offers is taken.
-  std::optional<bool> OpenMenu(QPoint at, bool save = false) {
+  // and with save, it is chosen and the name the file dialog offers is taken, after what
+  // happens meanwhile while the dialog is open.
+  std::optional<bool> OpenMenu(QPoint at, bool save = false, std::function<void()> meanwhile = {}) {
     std::optional<bool> enabled;
     WhenOpen<QMenu>([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
-                    [&enabled, save](QMenu* menu) {
+                    [&enabled, save, meanwhile](QMenu* menu) {
                       const QList<QAction*> actions = menu->actions();
                       enabled = actions.size() == 1 && actions[0]->isEnabled() &&
                                 actions[0]->text() == QStringLiteral("Save as GPX…");
@@ -75,7 +77,7 @@ class GpxSaveMenuTest : public ::testing::Test {
                         menu->close();
                         return;
                       }
-                      TakeOfferedFile();
+                      TakeOfferedFile(meanwhile);
                       actions[0]->trigger();
                       menu->close();
                     });
@@ -85,10 +87,13 @@ class GpxSaveMenuTest : public ::testing::Test {
 
   // As a user pressing Save on the name offered. (A name typed in by the test could lose a
   // race with the dialog's own selection once it has read its folder.)
-  static void TakeOfferedFile() {
+  static void TakeOfferedFile(const std::function<void()>& meanwhile) {
     WhenOpen<QFileDialog>(
         [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
-        [](QFileDialog* dialog) {
+        [meanwhile](QFileDialog* dialog) {
+          if (meanwhile) {
+            meanwhile();
+          }
           static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the name first
         });
   }
@@ -117,6 +122,32 @@ TEST_F(GpxSaveMenuTest, SavesADownloadedLogAsGpxAndLeavesItUnexported) {
   EXPECT_NE(text.find("<trkpt lat=\"-33.8688000\" lon=\"151.2093000\">"), std::string::npos);
   EXPECT_EQ(log->LogStatus().Get(), LogStatusValue::kDownloaded);
   EXPECT_EQ(Contents(log->FilePath()), stored);
+}
+
+// The dialog lets the window's other work run: a unit found meanwhile takes the stored logs
+// that were listed without it away.
+TEST_F(GpxSaveMenuTest, ALogThatGoesWhileTheDialogIsOpenIsNotWrittenAndTheUserIsTold) {
+  auto log = MakeLog(folder_.File("090516071204.dat"), Start(2009, 5, 16, 7, 12),
+                     LogStatusValue::kDownloaded);
+  std::string told;
+  const QByteArray home = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(folder_.Path().string()));
+  EXPECT_EQ(
+      OpenMenu(Row(log.get()), true,
+               [&] {
+                 delete grid_.topLevelItem(0);
+                 log.reset();
+                 WhenOpen<QMessageBox>(
+                     [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                     [&told](QMessageBox* box) {
+                       told = box->text().toStdString();
+                       box->close();
+                     });
+               }),
+      true);
+  qputenv("HOME", home);
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "090516071204.gpx"));
+  EXPECT_NE(told.find("no longer listed"), std::string::npos) << told;
 }
 
 TEST_F(GpxSaveMenuTest, ALogNotDownloadedYetHasNothingToSave) {

@@ -120,6 +120,11 @@ class StoredLogsFlowTest : public ::testing::Test {
     const fs::path kml = fs::path(LogOf(item)->LogFileName().Text()).replace_extension(".kml");
     return ReadFile(kml);
   }
+  void SaveScreenshot(const std::string& name) {
+    const fs::path folder = fs::current_path() / "screenshots";
+    fs::create_directories(folder);
+    EXPECT_TRUE(window_->grab().save(QString::fromStdString((folder / name).string())));
+  }
   std::string StoredStatus() {
     return std::to_string(kSampleLogs) + " log(s) stored for unit " + kSerial +
            ", which is not connected.";
@@ -151,6 +156,7 @@ TEST_F(StoredLogsFlowTest, StoredLogsServeWithoutTheUnitAndGiveWayToItWhenItConn
   for (int row = 0; row < kSampleLogs; ++row) {
     EXPECT_TRUE(Bold(row)) << row;
   }
+  SaveScreenshot("window-stored-logs.png");
   // A search that finds nothing leaves them there.
   const int lostBefore = static_cast<int>(journal.lost.size());
   QTest::mouseClick(window_->Form().btnConnect, Qt::LeftButton);

@@ -142,6 +142,9 @@ class GUIManagerTest : public ::testing::Test {
   std::vector<std::string> opened_;
   std::string permissionHint_;
 
+  // Made before the window and gone after it: the window's last layout, as it goes, still
+  // asks the manager how its cells look.
+  GUIManager gui_;
   QWidget window_;
   TfraNoConn* noConn_ = new TfraNoConn(&window_);
   TfraDeviceR7* device_ = new TfraDeviceR7(&window_);
@@ -152,7 +155,6 @@ class GUIManagerTest : public ::testing::Test {
   QLabel* message_ = new QLabel(panel_);
   QProgressBar* progress_ = new QProgressBar(panel_);
   QLabel* portHint_ = new QLabel(&window_);
-  GUIManager gui_;
 };
 
 // The real log manager keeps a unit's stored logs in view while no unit is connected, for one

@@ -6,8 +6,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPersistentModelIndex>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "core/track/TrackCsv.h"
 #include "export/GpxWriter.h"
 #include "gui/LogGrid.h"
 #include "gui/RegionalTexts.h"
@@ -35,36 +38,45 @@ void GpxSaveMenu::Show(const QPoint& position) {
   // unit found, another unit's logs chosen): the log is used only while its row is there.
   const QPersistentModelIndex row(grid_->indexAt(position));
   QMenu menu(grid_);
-  QAction* save = menu.addAction(QObject::tr("Save as GPX…"));
-  // A log that is not downloaded yet has no track to save.
-  save->setEnabled(log->LogStatus().Get() != LogStatusValue::kHeaderOnly);
-  // Chosen however the action fires: by the pointer, the keyboard or an accessibility tool.
-  bool chosen = false;
-  QObject::connect(save, &QAction::triggered, &menu, [&chosen] { chosen = true; });
+  // Chosen however an action fires: by the pointer, the keyboard or an accessibility tool.
+  std::optional<Format> chosen;
+  for (const auto& [text, format] : {std::pair{QObject::tr("Save as GPX…"), Format::kGpx},
+                                     std::pair{QObject::tr("Save as CSV…"), Format::kCsv}}) {
+    QAction* save = menu.addAction(text);
+    // A log that is not downloaded yet has no track to save.
+    save->setEnabled(log->LogStatus().Get() != LogStatusValue::kHeaderOnly);
+    QObject::connect(save, &QAction::triggered, &menu,
+                     [&chosen, format = format] { chosen = format; });
+  }
   menu.exec(grid_->viewport()->mapToGlobal(position));
   if (chosen && row.isValid()) {
-    Save(*log, row);
+    Save(*log, *chosen, row);
   }
 }
 
-void GpxSaveMenu::Save(OutdoorLog& log, const QPersistentModelIndex& row) {
+void GpxSaveMenu::Save(OutdoorLog& log, Format format, const QPersistentModelIndex& row) {
+  const bool csv = format == Format::kCsv;
+  const QString title = csv ? QObject::tr("Save as CSV") : QObject::tr("Save as GPX");
   const QString name = QFileInfo(QString::fromStdString(log.FilePath())).completeBaseName();
   const QString path = QFileDialog::getSaveFileName(
-      grid_, QObject::tr("Save as GPX"), QDir::home().filePath(name + QStringLiteral(".gpx")),
-      QObject::tr("GPX files (*.gpx)"));
+      grid_, title, QDir::home().filePath(name + (csv ? ".csv" : ".gpx")),
+      csv ? QObject::tr("CSV files (*.csv)") : QObject::tr("GPX files (*.gpx)"));
   if (path.isEmpty()) {
     return;
   }
   if (!row.isValid()) {
-    QMessageBox::warning(grid_, QObject::tr("Save as GPX"),
-                         QObject::tr("The log is no longer listed; no GPX file was written."));
+    QMessageBox::warning(grid_, title,
+                         QObject::tr("The log is no longer listed; nothing was written."));
     return;
   }
   std::string error;
-  if (!WriteGpxFile(log, path.toStdString(), SystemDateTimeFormat(), &error)) {
-    QMessageBox::warning(
-        grid_, QObject::tr("Save as GPX"),
-        QObject::tr("The GPX file could not be written (%1).").arg(QString::fromStdString(error)));
+  const bool written = csv ? Track::WriteCsvFile(log, path.toStdString(), &error)
+                           : WriteGpxFile(log, path.toStdString(), SystemDateTimeFormat(), &error);
+  if (!written) {
+    QMessageBox::warning(grid_, title,
+                         (csv ? QObject::tr("The CSV file could not be written (%1).")
+                              : QObject::tr("The GPX file could not be written (%1)."))
+                             .arg(QString::fromStdString(error)));
   }
 }
 

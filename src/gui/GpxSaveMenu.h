@@ -8,9 +8,10 @@ namespace Halvo::Outdoor {
 
 class OutdoorLog;
 
-// The grid's context menu on a downloaded log's row: "Save as GPX…" asks for a file with the
-// standard file dialog and writes the log there as a GPX track. The log's exported state stays
-// as it is; only the KML export changes it.
+// The grid's context menu on a downloaded log's row: "Save as GPX…" and "Save as CSV…" ask for
+// a file with the standard file dialog and write the log there as a GPX track or as a CSV
+// table of its points. The log's exported state stays as it is; only the KML export changes
+// it.
 class GpxSaveMenu : public QObject {
  public:
   // Owned by the grid, whose context menu it becomes.
@@ -19,7 +20,8 @@ class GpxSaveMenu : public QObject {
  private:
   explicit GpxSaveMenu(QTreeWidget* grid);
   void Show(const QPoint& position);
-  void Save(OutdoorLog& log, const QPersistentModelIndex& row);
+  enum class Format { kGpx, kCsv };
+  void Save(OutdoorLog& log, Format format, const QPersistentModelIndex& row);
 
   QTreeWidget* grid_;
 };

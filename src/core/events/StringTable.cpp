@@ -32,6 +32,7 @@ constexpr Entry kTable[] = {
     {22021, "Plug in your device now."},
     {22022, "Google Earth Pro %d.%d installed."},
     {22040, "New serial port found: %s"},
+    {22041, "Adding point times:"},
     {22050, "%d log(s) stored for unit %s, which is not connected."},
     {22051, "List displays the stored logs of a unit that is not connected."},
 };

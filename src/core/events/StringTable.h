@@ -28,7 +28,8 @@ enum StringId : int {
   kStrGoogleEarthProInstalled = 22022,  // %d.%d: version
   // Texts of this program's own, beyond the original table.
   kStrNewPortFound = 22040,  // %s: the port's device path
-  kStrLogsStored = 22050,    // %d: number of logs, %s: the unit's serial
+  kStrAddingTimes = 22041,
+  kStrLogsStored = 22050,  // %d: number of logs, %s: the unit's serial
   kStrListDisplaysStored = 22051,
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "device/r7.h"
 #include "platform/ProgramPaths.h"
@@ -85,6 +87,7 @@ LogManager::LogManager()
       headerObserver_(this, &LogManager::OnHeaderRead),
       contentObserver_(this, &LogManager::OnContentRead),
       finishedObserver_(this, &LogManager::OnDownloadingFinished),
+      timesObserver_(this, &LogManager::OnLogTimesRead),
       lookObserver_(this, &LogManager::OnLookForDevices),
       lostObserver_(this, &LogManager::OnDeviceLost),
       root_(Platform::ProgramPaths::ForRunningProgram().ProgramFolder()) {}
@@ -193,6 +196,7 @@ void LogManager::Destroy(Map::iterator entry, bool tellGrid) {
     Raise<ev_RemoveFromGrid>(log);
   }
   deviceIndex_.erase(log);
+  timesIndex_.erase(log);
   if (priorityLog_ == log) {
     priorityLog_ = nullptr;
   }
@@ -223,6 +227,7 @@ void LogManager::ForgetUnitContent() {
   contentRead_ = false;
   deviceLogCount_ = 0;
   priorityLog_ = nullptr;
+  timesPending_ = 0;
 }
 
 void LogManager::DropLogs() {
@@ -230,6 +235,7 @@ void LogManager::DropLogs() {
     Destroy(logMap_.begin());
   }
   deviceIndex_.clear();
+  timesIndex_.clear();
 }
 
 // ---- stored logs without the unit -------------------------------------------------------------
@@ -325,6 +331,10 @@ void LogManager::OnHeaderRead(const ev_DeviceLogHeaderReadEvent& event) {
   const time_type key = HeaderStart(header);
   if (OutdoorLog* match = FindMatch(key, header)) {
     match->Ignore().Set(0);
+    if (match->LogStatus().Get() != LogStatusValue::kHeaderOnly && !match->HasSampleTimes() &&
+        !match->Samples().Get().empty()) {
+      timesIndex_[match] = event->index;
+    }
     return;
   }
   CreateLog(key, header, event->index);
@@ -404,8 +414,35 @@ void LogManager::OnDownloadingFinished(const ev_DownloadingFinishedEvent&) {
   AnnounceReadyIfDone();
 }
 
+void LogManager::OnLogTimesRead(const ev_LogTimesReadEvent&) {
+  if (timesPending_ > 0) {
+    --timesPending_;
+  }
+  AnnounceReadyIfDone();
+}
+
+void LogManager::RequestTimes() {
+  std::vector<std::pair<OutdoorLog*, int>> requests;
+  for (const auto& [start, log] : logMap_) {
+    if (const auto it = timesIndex_.find(log.get()); it != timesIndex_.end()) {
+      requests.emplace_back(it->first, it->second);
+    }
+  }
+  timesIndex_.clear();
+  timesPending_ += static_cast<int>(requests.size());
+  for (const auto& [log, index] : requests) {
+    Raise<ev_AddLogTimes>(log, index);
+  }
+}
+
 void LogManager::AnnounceReadyIfDone() {
   if (!AllDownloaded()) {
+    return;
+  }
+  if (!timesIndex_.empty()) {
+    RequestTimes();
+  }
+  if (timesPending_ > 0) {
     return;
   }
   RaiseUserMessage(1000, "");

@@ -18,6 +18,7 @@ namespace Halvo::Outdoor {
 // The local copy of every log of the connected unit: one container file per log in a folder
 // of that unit. Matches the unit's log headers with the stored logs, creates a stored log for
 // each new header, asks for the downloads, and deletes logs whose download never finished.
+// Logs stored before point times were kept get their times from the unit afterwards.
 // When asked to (the program does, the command line does not), it also keeps the stored logs
 // of one unit in view while no unit is connected, so that they can be exported without it.
 // Runs on the window thread.
@@ -70,6 +71,7 @@ class LogManager : public SwToolkit::TSingleton<LogManager> {
   void OnHeaderRead(const ev_DeviceLogHeaderReadEvent& event);
   void OnContentRead(const ev_DeviceContentReadEvent& event);
   void OnDownloadingFinished(const ev_DownloadingFinishedEvent& event);
+  void OnLogTimesRead(const ev_LogTimesReadEvent& event);
   void OnLookForDevices(const ev_LookForDevices::EventType& event);
   void OnDeviceLost(const ev_DeviceLostEvent& event);
 
@@ -97,12 +99,14 @@ class LogManager : public SwToolkit::TSingleton<LogManager> {
   std::string FreeFileName(const SwToolkit::time_type& start) const;
   void RequestDownloads();
   void RaiseDownload(OutdoorLog* log);
+  void RequestTimes();
   void AnnounceReadyIfDone();
 
   SwToolkit::TValueEventObserverProxy<LogManager, ev_DeviceFound> foundObserver_;
   SwToolkit::TValueEventObserverProxy<LogManager, ev_DeviceLogHeaderReadEvent> headerObserver_;
   SwToolkit::TValueEventObserverProxy<LogManager, ev_DeviceContentReadEvent> contentObserver_;
   SwToolkit::TValueEventObserverProxy<LogManager, ev_DownloadingFinishedEvent> finishedObserver_;
+  SwToolkit::TValueEventObserverProxy<LogManager, ev_LogTimesReadEvent> timesObserver_;
   SwToolkit::TValueEventObserverProxy<LogManager, ev_LookForDevices> lookObserver_;
   SwToolkit::TValueEventObserverProxy<LogManager, ev_DeviceLostEvent> lostObserver_;
 
@@ -110,6 +114,10 @@ class LogManager : public SwToolkit::TSingleton<LogManager> {
   std::string folder_;
   Map logMap_;
   std::map<OutdoorLog*, int> deviceIndex_;
+  // Logs of the unit stored without point times, by their index on the unit: their times
+  // are read once every new log is downloaded, and the unit is ready when they are in.
+  std::map<OutdoorLog*, int> timesIndex_;
+  int timesPending_ = 0;
   OutdoorLog* priorityLog_ = nullptr;
   bool contentRead_ = false;
   int deviceLogCount_ = 0;

@@ -22,7 +22,8 @@ void GpxSaveMenu::Attach(QTreeWidget* grid) {
   new GpxSaveMenu(grid);
 }
 
-GpxSaveMenu::GpxSaveMenu(QTreeWidget* grid) : QObject(grid), grid_(grid) {
+GpxSaveMenu::GpxSaveMenu(QTreeWidget* grid)
+    : QObject(grid), grid_(grid), trackWindows_(new TrackWindows(grid)) {
   grid->setContextMenuPolicy(Qt::CustomContextMenu);
   // An item view reports the position in its viewport's coordinates.
   QObject::connect(grid, &QWidget::customContextMenuRequested, this,
@@ -38,18 +39,28 @@ void GpxSaveMenu::Show(const QPoint& position) {
   // unit found, another unit's logs chosen): the log is used only while its row is there.
   const QPersistentModelIndex row(grid_->indexAt(position));
   QMenu menu(grid_);
+  // A log that is not downloaded yet has no track to show or save.
+  const bool downloaded = log->LogStatus().Get() != LogStatusValue::kHeaderOnly;
+  QAction* show = menu.addAction(QObject::tr("Show Track…"));
+  show->setEnabled(downloaded);
   // Chosen however an action fires: by the pointer, the keyboard or an accessibility tool.
+  bool showChosen = false;
+  QObject::connect(show, &QAction::triggered, &menu, [&showChosen] { showChosen = true; });
   std::optional<Format> chosen;
   for (const auto& [text, format] : {std::pair{QObject::tr("Save as GPX…"), Format::kGpx},
                                      std::pair{QObject::tr("Save as CSV…"), Format::kCsv}}) {
     QAction* save = menu.addAction(text);
-    // A log that is not downloaded yet has no track to save.
-    save->setEnabled(log->LogStatus().Get() != LogStatusValue::kHeaderOnly);
+    save->setEnabled(downloaded);
     QObject::connect(save, &QAction::triggered, &menu,
                      [&chosen, format = format] { chosen = format; });
   }
   menu.exec(grid_->viewport()->mapToGlobal(position));
-  if (chosen && row.isValid()) {
+  if (!row.isValid()) {
+    return;  // the log went while the menu was open
+  }
+  if (showChosen) {
+    trackWindows_->Show(*log);
+  } else if (chosen) {
     Save(*log, *chosen, row);
   }
 }

@@ -25,25 +25,11 @@ namespace {
 
 using Testing::MakeLog;
 using Testing::Start;
+using Testing::WhenOpen;
 
 std::string Contents(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Acts on the first widget of the kind that opens, whenever it opens: a menu or a dialog runs
-// its own event loop, so the test's steps wait in a timer.
-template <class Widget>
-void WhenOpen(std::function<Widget*()> find, std::function<void(Widget*)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, find, act] {
-    if (Widget* widget = find()) {
-      timer->stop();
-      timer->deleteLater();
-      act(widget);
-    }
-  });
-  timer->start(10);
 }
 
 class GpxSaveMenuTest : public ::testing::Test {
@@ -72,17 +58,16 @@ class GpxSaveMenuTest : public ::testing::Test {
     std::optional<bool> enabled;
     WhenOpen<QMenu>([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
                     [&enabled, save, meanwhile](QMenu* menu) {
-                      const QList<QAction*> actions = menu->actions();
-                      enabled = actions.size() == 2 && actions[0]->isEnabled() &&
-                                actions[1]->isEnabled() &&
-                                actions[0]->text() == QStringLiteral("Save as GPX…") &&
-                                actions[1]->text() == QStringLiteral("Save as CSV…");
+                      QAction* gpx = Testing::ActionNamed(*menu, "Save as GPX…");
+                      QAction* csv = Testing::ActionNamed(*menu, "Save as CSV…");
+                      enabled =
+                          gpx != nullptr && csv != nullptr && gpx->isEnabled() && csv->isEnabled();
                       if (!*enabled || !save) {
                         menu->close();
                         return;
                       }
                       TakeOfferedFile(meanwhile);
-                      actions[*save]->trigger();
+                      (*save == 0 ? gpx : csv)->trigger();
                       menu->close();
                     });
     emit grid_.customContextMenuRequested(at);

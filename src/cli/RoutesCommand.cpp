@@ -1,5 +1,6 @@
 #include "cli/RoutesCommand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -102,9 +103,87 @@ Outcome ShowRoute(Outdoor::DeviceLibrary& library, int route, std::FILE* out) {
   return Outcome::Ok();
 }
 
+// What the unit holds: its routes and the waypoints they count; nullopt when it does not say.
+struct RouteTally {
+  int routes = 0;
+  long long waypoints = 0;
+};
+std::optional<RouteTally> TallyRoutes(Outdoor::DeviceLibrary& library) {
+  RouteTally tally;
+  tally.routes = library.GetRouteCount();
+  if (tally.routes < 0) {
+    return std::nullopt;
+  }
+  for (int route = 1; route <= tally.routes; ++route) {
+    r7_route_header header{};
+    if (library.GetRouteHeader(route, &header) != 0) {
+      return std::nullopt;
+    }
+    const int waypoints = header.WaypointCount;
+    tally.waypoints += std::max(waypoints, 0);
+  }
+  return tally;
+}
+
+// The library takes back a route it could not write whole; what the unit holds afterwards
+// tells why it failed. The port was closed by the failure: the unit is reached again first.
+Outcome PutFailed(UnitLink& link, const std::string& port, const std::string& name,
+                  std::size_t points, int routesBefore) {
+  const std::string refused = "the unit did not take the route \"" + name + "\"";
+  std::optional<RouteTally> tally;
+  if (link.Open(port, true).Succeeded()) {
+    tally = TallyRoutes(link.Library());
+  }
+  if (!tally) {
+    return Outcome::Fail(ExitStatus::kFailed,
+                         refused +
+                             ": the unit stopped answering; see what it holds with "
+                             "\"routes list\"");
+  }
+  if (tally->routes > routesBefore) {
+    const std::string last = std::to_string(tally->routes);
+    return Outcome::Fail(ExitStatus::kFailed, refused + " whole, and an incomplete route " + last +
+                                                  " is left on it: remove it with \"routes "
+                                                  "delete " +
+                                                  last + "\"");
+  }
+  // Nothing of it is left, and the unit answers: it refused the waypoints themselves (their
+  // names and positions are checked before), and a unit refuses those when its memory is full.
+  return Outcome::Fail(
+      ExitStatus::kFailed,
+      refused + " (" + std::to_string(points) +
+          " waypoints) and kept none of it: its memory, with " + std::to_string(tally->routes) +
+          (tally->routes == 1 ? " route" : " routes") + " of " + std::to_string(tally->waypoints) +
+          " waypoints, is most likely full; delete a route to make room");
+}
+
+// The route as the unit stores it (it cleans names to what it can show): the last one.
+Outcome ConfirmPut(Outdoor::DeviceLibrary& library, std::FILE* out) {
+  const int count = library.GetRouteCount();
+  r7_route_header stored{};
+  if (count < 1 || library.GetRouteHeader(count, &stored) != 0) {
+    return Outcome::Fail(ExitStatus::kFailed,
+                         "the route was written, but the unit did not give it back; see what it "
+                         "holds with \"routes list\"");
+  }
+  std::fprintf(out, "Route \"%s\" with %d waypoints written to the unit.\n",
+               Printable(stored.Name, sizeof stored.Name).c_str(), stored.WaypointCount);
+  return Outcome::Ok();
+}
+
 // Points without a name are named by their place in the route.
-Outcome PutRoute(Outdoor::DeviceLibrary& library, const GpxRoute& route, std::FILE* out,
+Outcome PutRoute(UnitLink& link, const std::string& port, const GpxRoute& route, std::FILE* out,
                  bool quiet) {
+  Outdoor::DeviceLibrary& library = link.Library();
+  const int routesBefore = library.GetRouteCount();
+  if (routesBefore < 0) {
+    return UnitFailed("give its list of routes");
+  }
+  if (routesBefore >= R7_MAX_ROUTES) {
+    return Outcome::Fail(ExitStatus::kFailed, "the unit holds " + std::to_string(routesBefore) +
+                                                  " routes, the most it takes; delete a route "
+                                                  "to make room");
+  }
   r7_route_header header{};
   CopyName(header.Name, route.name);
   header.WaypointCount = static_cast<std::int32_t>(route.points.size());
@@ -116,13 +195,9 @@ Outcome PutRoute(Outdoor::DeviceLibrary& library, const GpxRoute& route, std::FI
     points[i].Longitude = static_cast<std::int32_t>(std::llround(from.longitude * 1e7));
   }
   if (library.PutRoute(header, points.data()) != 0) {
-    return UnitFailed("take the route \"" + route.name + "\"");
+    return PutFailed(link, port, route.name, points.size(), routesBefore);
   }
-  if (!quiet) {
-    std::fprintf(out, "Route \"%s\" with %zu waypoints written to the unit.\n", header.Name,
-                 points.size());
-  }
-  return Outcome::Ok();
+  return quiet ? Outcome::Ok() : ConfirmPut(library, out);
 }
 
 Outcome DeleteRoute(Outdoor::DeviceLibrary& library, int route, std::FILE* out, bool quiet) {
@@ -187,7 +262,7 @@ Outcome RunRoutes(const Invocation& invocation, const Installation& installation
     case Command::kRoutesShow:
       return ShowRoute(link.Library(), invocation.route, out);
     case Command::kRoutesPut:
-      return PutRoute(link.Library(), *route, out, invocation.quiet);
+      return PutRoute(link, invocation.port, *route, out, invocation.quiet);
     case Command::kRoutesDelete:
       return DeleteRoute(link.Library(), invocation.route, out, invocation.quiet);
     default:

@@ -38,10 +38,22 @@ Outcome NotReached(const UnitWatch& watch, bool interrupted, const Installation&
                          "could not create the unit's folder " +
                              (installation.logLibrary / ("DEVICE" + watch.Serial())).string());
   }
+  const std::string attempts =
+      "the search gave up after " + std::to_string(DeviceManager::kMaximumAttempts) + " attempts";
+  if (watch.Failure() == SearchFailure::kUnidentified) {
+    return Outcome::Fail(
+        ExitStatus::kFailed,
+        "a unit answers, but its serial number or model cannot be read: " + attempts);
+  }
+  if (watch.Failure() == SearchFailure::kKeepsFailing) {
+    return Outcome::Fail(ExitStatus::kFailed,
+                         "the unit keeps failing (lost " +
+                             std::to_string(DeviceManager::kMaximumFailedConnections) +
+                             " times in a row with nothing stored in between)" + stored +
+                             "; check the cable and the unit");
+  }
   if (!watch.Found()) {
-    return Outcome::Fail(ExitStatus::kNoUnit, "no unit found: the search gave up after " +
-                                                  std::to_string(DeviceManager::kMaximumAttempts) +
-                                                  " attempts");
+    return Outcome::Fail(ExitStatus::kNoUnit, "no unit found: " + attempts);
   }
   return Outcome::Fail(
       ExitStatus::kNoUnit,

@@ -49,7 +49,9 @@ Outcome UnitWait::Open(UnitLink& link, const Invocation& invocation, Clock::time
 }
 
 bool UnitWait::Done() {
-  if (ports_ == nullptr || watch_.Current() != UnitWatch::State::kGaveUp) {
+  // A unit that answered but cannot be used is there already: waiting longer cannot help.
+  if (ports_ == nullptr || watch_.Current() != UnitWatch::State::kGaveUp ||
+      watch_.Failure() != Outdoor::SearchFailure::kNoAnswer) {
     return watch_.Finished();
   }
   // Gave up: a new port starts the next search by itself; present ports get one from here.

@@ -91,6 +91,7 @@ void UnitWatch::OnReady(const ev_DeviceReadyEvent&) {
 void UnitWatch::OnLost(const ev_DeviceLostEvent& event) {
   if (!Finished() && event->attempts >= event->maximum) {
     state_ = State::kGaveUp;
+    failure_ = event->failure;
   }
 }
 

@@ -39,6 +39,8 @@ class UnitWatch {
   const std::string& Serial() const { return serial_; }
   // Logs stored by this run.
   int Stored() const { return stored_; }
+  // Why the last search gave up: a unit that answered but could not be used ends a wait too.
+  Outdoor::SearchFailure Failure() const { return failure_; }
 
  private:
   void OnMessage(const Outdoor::ev_UserMessageEvent& event);
@@ -66,6 +68,7 @@ class UnitWatch {
   // unit's folder, and nothing more will happen.
   bool folderPending_ = false;
   int stored_ = 0;
+  Outdoor::SearchFailure failure_ = Outdoor::SearchFailure::kNoAnswer;
   std::vector<Outdoor::OutdoorLog*> requested_;  // downloads asked for and not yet stored
 
   Observer<Outdoor::ev_UserMessageEvent> message_;

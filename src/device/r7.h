@@ -243,7 +243,9 @@ R7_EXPORT int GetRoutePoints(int route, r7_route_point* points);
 // unit accepts; points at the same position share one waypoint. The unit then compacts its
 // memory, which can take minutes. Searches first if no port is open.
 // Returns 0 on success; -1 when the waypoint count is out of range or `points` is null (port
-// left as it is), when no unit is found, or when a write fails (port closed).
+// left as it is), when no unit is found, or when a write fails (port closed). A write that
+// fails once the route exists (the unit's memory full, say) removes that route and the
+// waypoints written for it again, so that no incomplete route is left on the unit.
 R7_EXPORT int PutRoute(r7_route_header header, r7_route_point* points);
 
 // Deletes route `route` (1 to GetRouteCount) and compacts the unit's memory, which can take

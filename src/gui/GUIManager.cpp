@@ -13,6 +13,7 @@
 
 #include "core/events/StringTable.h"
 #include "core/managers/AppManager.h"
+#include "core/managers/DeviceManager.h"
 #include "core/managers/GoogleManager.h"
 #include "core/managers/LogManager.h"
 #include "core/preview/TrackPreview.h"
@@ -54,6 +55,17 @@ void SetShown(QWidget* widget, bool shown) {
   if (widget != nullptr) {
     widget->setVisible(shown);
   }
+}
+
+// Why the search gave up although a unit answered, below "Device not found.".
+std::string FailureText(SearchFailure failure) {
+  if (failure == SearchFailure::kUnidentified) {
+    return "A unit answers, but its serial number or model cannot be read.";
+  }
+  return "The unit keeps failing: it was lost " +
+         std::to_string(DeviceManager::kMaximumFailedConnections) +
+         " times in a row with nothing stored in between. Check the cable and the unit, then "
+         "press Connect.";
 }
 
 }  // namespace
@@ -184,7 +196,8 @@ void GUIManager::OnDeviceLost(const ev_DeviceLostEvent& event) {
   SetShown(connectButton_, gaveUp);
   if (gaveUp) {
     ShowNoUnitStatus(LoadStr(kStrDeviceNotFound));
-    ShowPortHint(permissionHint_());
+    ShowPortHint(event->failure == SearchFailure::kNoAnswer ? permissionHint_()
+                                                            : FailureText(event->failure));
   }
   ShowSourceFrame(false);
   SyncMessagePanel();

@@ -53,15 +53,13 @@ class ReceiverQueue : public IMessageReceiver {
     return count;
   }
 
-  // Runs messages as they arrive until the predicate holds or the time-out passes.
+  // Runs messages as they arrive until the predicate holds or the time-out passes. The
+  // predicate runs without the queue's lock: it may raise events whose observers run the
+  // queue themselves.
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
-      if (RunOne()) {
-        continue;
-      }
-      std::unique_lock lock(mutex_);
-      if (!posted_.wait_until(lock, deadline, [this] { return !messages_.empty(); })) {
+      if (!RunOne() && !WaitForPost(deadline)) {
         return done();
       }
     }
@@ -79,6 +77,12 @@ class ReceiverQueue : public IMessageReceiver {
     std::uintptr_t wParam;
     FunctorAbs* functor;
   };
+
+  // Whether a message came before the deadline.
+  bool WaitForPost(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return posted_.wait_until(lock, deadline, [this] { return !messages_.empty(); });
+  }
 
   bool RunOne() {
     Message m{};

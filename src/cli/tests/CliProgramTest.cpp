@@ -18,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -504,7 +505,7 @@ TEST_F(CliProgramTest, RoutePutThenShowReadsBackItsNamesAndCoordinates) {
   std::ofstream(gpx) << "\xEF\xBB\xBF"
                         R"(<?xml version="1.0" encoding="UTF-8"?>
 <g:gpx version="1.1" creator="test" xmlns:g="http://www.topografix.com/GPX/1/1">
-  <g:rte><g:name>Ridge&#32;walk</g:name>
+  <g:rte><g:name>Ridge&#32;walk &#xE9;t&#xE9;!</g:name>
     <g:rtept lat="46.5584000" lon="7.9790000"><g:name><![CDATA[Kleine Scheidegg]]></g:name></g:rtept>
     <g:rtept lat="46.5771234" lon="8.0052345"><g:name>Eiger&#x67;letscher</g:name></g:rtept>
     <g:rtept lat="-0.0000001" lon="-179.9999999"><g:name>Far away &#50;</g:name></g:rtept>
@@ -514,13 +515,14 @@ TEST_F(CliProgramTest, RoutePutThenShowReadsBackItsNamesAndCoordinates) {
   // The port as its device path this time.
   const auto put = RunOk(
       {"routes", "put", gpx.string(), "--port", Settings().ReadString("Port Names", port, "")});
-  EXPECT_EQ(put.out, "Route \"Ridge walk\" with 3 waypoints written to the unit.\n");
+  // Confirmed as the unit stores it: it keeps letters, digits and spaces only.
+  EXPECT_EQ(put.out, "Route \"Ridge walk ete\" with 3 waypoints written to the unit.\n");
 
   const auto list = RunOk({"-p", port, "routes", "list"});
-  EXPECT_NE(list.out.find("3      3      Ridge walk\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("3      3      Ridge walk ete\n"), std::string::npos) << list.out;
   const auto show = RunOk({"-p", port, "routes", "show", "3"});
   EXPECT_EQ(show.out,
-            "Route 3: Ridge walk, 3 waypoints\n"
+            "Route 3: Ridge walk ete, 3 waypoints\n"
             "POINT  LATITUDE     LONGITUDE     NAME\n"
             "1      46.5584000   7.9790000     Kleine Scheidegg\n"
             "2      46.5771234   8.0052345     Eigergletscher\n"
@@ -579,6 +581,94 @@ TEST_F(CliProgramTest, FailuresEndWithTheirStatusAndOneLine) {
     EXPECT_EQ(result.err, "trailmill-cli: " + c.error + "\n");
     EXPECT_EQ(result.out, "") << c.error;
   }
+}
+
+// A unit without room: the route is refused with the reason, and nothing of it stays, however
+// often the user tries.
+TEST_F(CliProgramTest, ARouteWithoutRoomIsRefusedWithTheReasonAndLeavesNothing) {
+  std::string fullList;
+  for (int id = 1; id <= 100; ++id) {
+    fullList += (id > 1 ? "," : "") + std::string(R"({"id": )") + std::to_string(id) +
+                R"(, "name": "R)" + std::to_string(id) + R"(", "waypoints": []})";
+  }
+  const fs::path full = Home() / "full.json";
+  std::ofstream(full) << R"({"serial": "05180001", "logs": [], "limits": {"routes": 100},
+      "routes": [)" << fullList
+                      << "]}";
+  const fs::path small = Home() / "small.json";
+  std::ofstream(small) << R"({"serial": "05180001", "logs": [], "limits": {"waypoints": 6}})";
+  const fs::path gpx = Home() / "four.gpx";
+  std::ofstream(gpx)
+      << R"(<gpx><rte><name>Four</name><rtept lat="1" lon="1"/><rtept lat="1" lon="2"/>
+      <rtept lat="1" lon="3"/><rtept lat="1" lon="4"/></rte></gpx>)";
+  const std::string memoryFull =
+      "trailmill-cli: the unit did not take the route \"Four\" (4 waypoints) and kept none of "
+      "it: its memory, with 1 route of 4 waypoints, is most likely full; delete a route to make "
+      "room\n";
+  const struct {
+    fs::path scenario;
+    int puts;  // the first succeeds unless the unit is full from the start
+    std::string error;
+    std::size_t routesAfter;
+  } cases[] = {
+      {small, 3, memoryFull, 1},
+      {full, 1,
+       "trailmill-cli: the unit holds 100 routes, the most it takes; delete a route to make room\n",
+       100},
+  };
+  for (const auto& c : cases) {
+    auto sim = StartUnit(false, {"--scenario", c.scenario.string()});
+    const int firstFailing = c.routesAfter == 1 ? 1 : 0;
+    for (int put = 0; put < c.puts; ++put) {
+      const auto result = Run({"-p", "COM200", "routes", "put", gpx.string()});
+      if (put < firstFailing) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "Route \"Four\" with 4 waypoints written to the unit.\n");
+      } else {
+        EXPECT_EQ(result.status, 1) << c.scenario << " put " << put;
+        EXPECT_EQ(result.err, c.error) << c.scenario << " put " << put;
+      }
+    }
+    const auto list = RunOk({"-p", "COM200", "routes", "list"});
+    EXPECT_EQ(LineCount(list.out), static_cast<int>(c.routesAfter) + 1) << list.out;
+  }
+}
+
+// A unit that answers but cannot be used ends the command with the reason, waiting or not,
+// and a signal still ends it at once.
+TEST_F(CliProgramTest, AUnitThatCannotBeUsedEndsTheCommandWithTheReason) {
+  const std::string unidentified =
+      "trailmill-cli: a unit answers, but its serial number or model cannot be read: the search "
+      "gave up after 10 attempts\n";
+  const struct {
+    std::vector<std::string> unit;
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"--answer", "no-model"}, {"info"}, unidentified},
+      {{"--answer", "no-model"}, {"download", "--wait", "300"}, unidentified},
+      {{"--fault", "corrupt:*:50"},
+       {"download"},
+       "trailmill-cli: the unit keeps failing (lost 3 times in a row with nothing stored in "
+       "between): 0 logs stored; check the cable and the unit\n"},
+  };
+  for (const auto& c : cases) {
+    auto sim = StartUnit(true, c.unit);
+    const auto result = Run(c.arguments);
+    EXPECT_EQ(result.status, 1) << c.error;
+    EXPECT_EQ(result.err, c.error);
+  }
+
+  auto sim = StartUnit(true, {"--fault", "corrupt:*:50"});
+  CliRun run(Home() / "trailmill-cli", {"download"}, Home());
+  ASSERT_TRUE(run.WaitForOutput("Searching for device.", 60s));
+  std::this_thread::sleep_for(3s);  // within the cycles of finding and losing the unit
+  const auto interrupted = std::chrono::steady_clock::now();
+  run.Signal(SIGTERM);
+  const auto result = run.Finish(60s);
+  EXPECT_EQ(result.status, 130) << result.err;
+  // The library call under way ends first: one read with its retries and time-outs.
+  EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 20s);
 }
 
 TEST_F(CliProgramTest, PortsListTheUnitsLineFreeAndThenHeld) {

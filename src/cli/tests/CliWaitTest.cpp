@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "testing/CliRun.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
+#include "testing/CliRun.h"
 #include "testing/SimProcess.h"
 
 namespace {
@@ -75,30 +75,55 @@ TEST_F(CliWaitTest, UnitPluggedInWhileWaitingIsDownloaded) {
   EXPECT_EQ(StoredLogs(), kSampleLogs);
 }
 
-// Four seconds rather than thirty: long enough that the wait outlasts the first search (ten
-// attempts, about two seconds), short enough for every test run.
+// A unit plugged in once the wait has begun its second search of the ports already there
+// (a search started from the wait itself, not by a new port) is found as well.
+TEST_F(CliWaitTest, UnitPluggedInAfterTheWaitSearchedAgainIsDownloaded) {
+  auto run = Start({"download", "--wait", "60"});
+  ASSERT_TRUE(run->WaitForOutput(std::string(kWaiting) + "\nSearching for device.\n", 30s))
+      << "the wait never searched again";
+  SimProcess sim(BinFolder() / "r7sim", {});
+  ASSERT_FALSE(sim.DevicePath().empty());
+  fs::create_symlink(sim.DevicePath(), UnitPort());
+
+  const CliRun::Result result = run->Finish(120s);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(StoredLogs(), kSampleLogs);
+}
+
+// Eight seconds: the wait outlasts the first search (ten attempts, about two seconds) and
+// the next one it starts three seconds later, short enough for every test run.
 TEST_F(CliWaitTest, NoUnitEndsWhenTheTimeIsUpWithNoUnitStatus) {
-  constexpr auto kWait = 4s;
+  constexpr auto kWait = 8s;
   const Clock::time_point start = Clock::now();
   auto run = Start({"download", "--wait", std::to_string(kWait.count())});
   const CliRun::Result result = run->Finish(60s);
   const auto took = Clock::now() - start;
   EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.err, "trailmill-cli: no unit came within 4 seconds\n");
+  EXPECT_EQ(result.err, "trailmill-cli: no unit came within 8 seconds\n");
   EXPECT_GE(took, kWait);
   EXPECT_LT(took, kWait + 5s);
   EXPECT_EQ(StoredLogs(), 0u);
 }
 
+// Interrupted while it waits, or during a search the wait started itself.
 TEST_F(CliWaitTest, InterruptedWaitEndsWithInterruptedStatus) {
-  auto run = Start({"download", "--wait", "30"});
-  ASSERT_TRUE(run->WaitForOutput(kWaiting, 30s));
-  const Clock::time_point interrupted = Clock::now();
-  run->Signal(SIGINT);
-  const CliRun::Result result = run->Finish(30s);
-  EXPECT_EQ(result.status, 130);
-  EXPECT_EQ(result.err.rfind("trailmill-cli: interrupted", 0), 0u) << result.err;
-  EXPECT_LT(Clock::now() - interrupted, 2s);
+  const struct {
+    int signal;
+    std::string moment;
+  } cases[] = {
+      {SIGINT, kWaiting},
+      {SIGTERM, std::string(kWaiting) + "\nSearching for device.\n"},
+  };
+  for (const auto& c : cases) {
+    auto run = Start({"download", "--wait", "60"});
+    ASSERT_TRUE(run->WaitForOutput(c.moment, 30s)) << c.moment;
+    const Clock::time_point interrupted = Clock::now();
+    run->Signal(c.signal);
+    const CliRun::Result result = run->Finish(30s);
+    EXPECT_EQ(result.status, 130) << c.signal;
+    EXPECT_EQ(result.err.rfind("trailmill-cli: interrupted", 0), 0u) << result.err;
+    EXPECT_LT(Clock::now() - interrupted, 2s) << c.signal;
+  }
 }
 
 }  // namespace

@@ -88,9 +88,17 @@ struct ev_DownloadingFinished {
 };
 using ev_DownloadingFinishedEvent = TValueEvent<ev_DownloadingFinished, NullType>;
 
+// Why a search gave up (attempts reached maximum) when it was not for want of an answer.
+enum class SearchFailure {
+  kNoAnswer,      // no unit answered on any port tried
+  kUnidentified,  // a unit answered, but its serial number or model could not be read
+  kKeepsFailing,  // the unit was found, but lost again and again before a log was stored
+};
+
 struct ev_DeviceLost {
   int attempts = 0;  // failed search attempts so far
   int maximum = 0;
+  SearchFailure failure = SearchFailure::kNoAnswer;
 };
 using ev_DeviceLostEvent = TValueEvent<ev_DeviceLost, NullType>;
 

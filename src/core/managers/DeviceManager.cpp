@@ -71,6 +71,7 @@ void DeviceManager::OnLookForDevices(const ev_LookForDevices::EventType& event) 
   if (event->newSearch) {
     deviceFound_ = false;
     attempts_ = 0;
+    failedConnections_ = 0;
     ++connection_;
   }
   Queue(&DeviceManager::Search);
@@ -112,26 +113,32 @@ void DeviceManager::Search() {
       }
       return;  // nothing can be searched with it: stay idle
     }
-    const int attempts = ++attempts_;
-    if (attempts < kMaximumAttempts) {
-      PostProgress(attempts * 100 / kMaximumAttempts);
-      PostCall(&DeviceManager::RaiseDeviceLost);
-    } else {
-      PostCall(&DeviceManager::RaiseDeviceLost);
-      PostProgress(100);
-    }
+    FailAttempt(Loss::kNoAnswer);
     return;
   }
-  attempts_ = 0;
   int model = 93;
   char serial[R7_SERIAL_SIZE] = {};
   if (library_.GetIdentification(&model, serial) == -1) {
-    PostCall(&DeviceManager::RaiseDeviceLost);
+    // Counted as a failed attempt: a unit that answers the search but never identifies itself
+    // would otherwise be found and lost again without end.
+    FailAttempt(Loss::kUnidentified);
     return;
   }
   serial[sizeof serial - 1] = '\0';  // whatever the library wrote, the text ends here
+  attempts_ = 0;
   deviceFound_ = true;
   PostCall(&DeviceManager::RaiseDeviceFound, model, std::string(serial), std::string("DEVICE"));
+}
+
+void DeviceManager::FailAttempt(Loss loss) {
+  const int attempts = ++attempts_;
+  if (attempts < kMaximumAttempts) {
+    PostProgress(attempts * 100 / kMaximumAttempts);
+    PostCall(&DeviceManager::RaiseDeviceLost, loss);
+  } else {
+    PostCall(&DeviceManager::RaiseDeviceLost, loss);
+    PostProgress(100);
+  }
 }
 
 void DeviceManager::ReadContent(unsigned connection) {
@@ -143,7 +150,7 @@ void DeviceManager::ReadContent(unsigned connection) {
     return;
   }
   if (count == -1) {
-    PostCall(&DeviceManager::RaiseDeviceLost);
+    PostCall(&DeviceManager::RaiseDeviceLost, Loss::kConnection);
     return;
   }
   // Sized from what the unit reports; shared with the window thread until its last header
@@ -156,7 +163,7 @@ void DeviceManager::ReadContent(unsigned connection) {
     }
     if (read == -1) {
       PostProgress(0);
-      PostCall(&DeviceManager::RaiseDeviceLost);
+      PostCall(&DeviceManager::RaiseDeviceLost, Loss::kConnection);
       return;
     }
     PostCall(&DeviceManager::RaiseHeaderRead, i, count, HeaderTable(table), connection);
@@ -192,7 +199,7 @@ std::optional<UnitPoints> DeviceManager::ReadPoints(const std::string& message, 
   const auto count = std::min(static_cast<std::size_t>(std::max(pointCount, 0)), points_.size());
   std::fill_n(points_.begin(), count, r7_track_point{});
   if (library_.GetTrackPoints(logNumber, points_.data()) == -1) {
-    PostCall(&DeviceManager::RaiseDeviceLost);
+    PostCall(&DeviceManager::RaiseDeviceLost, Loss::kConnection);
     return std::nullopt;
   }
   if (stopping_) {
@@ -201,7 +208,7 @@ std::optional<UnitPoints> DeviceManager::ReadPoints(const std::string& message, 
   // The offset is read right after the points, as the library itself read it for them.
   r7_settings settings{};
   if (library_.GetSettings(&settings) == -1) {
-    PostCall(&DeviceManager::RaiseDeviceLost);
+    PostCall(&DeviceManager::RaiseDeviceLost, Loss::kConnection);
     return std::nullopt;
   }
   return UnitPoints::Convert(points_.data(), count, settings.UtcOffsetQuarters);
@@ -255,6 +262,7 @@ void DeviceManager::StoreDownloadedLog(UnitPoints points, OutdoorLog* log, unsig
   log->StartTimeUtc().Set(
       StartTimeUtc(log->StartTime().Get(), points.times, points.offsetQuarters));
   VERIFY(log->Save());
+  failedConnections_ = 0;  // the unit makes progress
   std::vector<GeoPosition> track;
   track.reserve(points.samples.size());
   for (const OutdoorSampleData& sample : points.samples) {
@@ -276,6 +284,7 @@ void DeviceManager::AddTimes(UnitPoints points, OutdoorLog* log, unsigned connec
     log->StartTimeUtc().Set(
         StartTimeUtc(log->StartTime().Get(), points.times, points.offsetQuarters));
     VERIFY(log->Save());
+    failedConnections_ = 0;  // the unit makes progress
   } else {
     DebugTrace() << "Times not added to " << log->LogFileName().Text()
                  << ": the unit's points differ from the stored ones\n";
@@ -287,10 +296,20 @@ void DeviceManager::RaiseUserMessage(std::string text) {
   Outdoor::RaiseUserMessage(1000, text);
 }
 
-void DeviceManager::RaiseDeviceLost() {
+void DeviceManager::RaiseDeviceLost(Loss loss) {
   deviceFound_ = false;
   ++connection_;
-  Raise<ev_DeviceLost>(attempts_.load(), kMaximumAttempts);
+  // The last attempt tells why the search gave up: a unit that was unplugged after it failed
+  // to identify itself is simply not found.
+  SearchFailure failure =
+      loss == Loss::kUnidentified ? SearchFailure::kUnidentified : SearchFailure::kNoAnswer;
+  if (loss == Loss::kConnection && ++failedConnections_ >= kMaximumFailedConnections) {
+    // Given up as after the last failed search: nothing queued searches again, and the
+    // application manager does not start another search.
+    attempts_ = kMaximumAttempts;
+    failure = SearchFailure::kKeepsFailing;
+  }
+  Raise<ev_DeviceLost>(attempts_.load(), kMaximumAttempts, failure);
 }
 
 void DeviceManager::RaiseProgress(int percent) {

@@ -25,6 +25,11 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
                       public SwToolkit::TValueEventObserverProxy<DeviceManager, ev_LookForDevices> {
  public:
   static constexpr int kMaximumAttempts = 10;
+  // A unit that is found and then lost this many times in a row without a single log stored
+  // in between is failing (a damaged line or unit), not loose: every round costs a search
+  // and a reading of its log list, so searching on would keep the user waiting without end.
+  // Three tolerates a cable that slips twice; a new search (Connect, a new port) starts over.
+  static constexpr int kMaximumFailedConnections = 3;
   // The most points GetTrackPoints can write: the count may change between the list and the
   // download, so the buffer is never sized from a count read earlier.
   static constexpr std::size_t kMaxTrackPoints = R7_MAX_TRACK_POINTS;
@@ -75,7 +80,11 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
   void StoreDownloadedLog(UnitPoints points, OutdoorLog* log, unsigned connection);
   void AddTimes(UnitPoints points, OutdoorLog* log, unsigned connection);
   void RaiseUserMessage(std::string text);
-  void RaiseDeviceLost();
+  // What ended the connection or the search attempt.
+  enum class Loss { kNoAnswer, kUnidentified, kConnection };
+  void RaiseDeviceLost(Loss loss);
+  // Worker: a search attempt that reached no usable unit.
+  void FailAttempt(Loss loss);
   void RaiseProgress(int percent);
   void ReportLibraryProblem(std::string problem);
 
@@ -95,6 +104,7 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
   // they point at may be gone by the time they arrive.
   std::atomic<unsigned> connection_{0};
   bool problemReported_ = false;        // worker thread only
+  int failedConnections_ = 0;           // window thread only: lost in a row, nothing stored
   std::vector<r7_track_point> points_;  // worker thread only: kMaxTrackPoints entries
   Os::FunctorThread<40> worker_;
   SwToolkit::TCallback<DeviceManager> callback_;

@@ -42,7 +42,8 @@ class Journal {
   Journal& operator=(const Journal&) = delete;
 
   std::vector<int> progress;
-  std::vector<std::pair<int, int>> lost;  // attempts, maximum
+  std::vector<std::pair<int, int>> lost;         // attempts, maximum
+  std::vector<Outdoor::SearchFailure> failures;  // of each loss
   std::vector<int> headers;
   std::vector<std::string> messages;
   std::vector<Outdoor::OutdoorLog*> downloadLogs;  // in the order the downloads were asked
@@ -63,6 +64,7 @@ class Journal {
   }
   void OnLost(const Outdoor::ev_DeviceLostEvent& e) {
     lost.emplace_back(e->attempts, e->maximum);
+    failures.push_back(e->failure);
     Noted(Kind::Lost);
   }
   void OnReady(const Outdoor::ev_DeviceReadyEvent&) {

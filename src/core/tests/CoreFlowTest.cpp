@@ -170,6 +170,45 @@ TEST_F(CoreFlowTest, HeaderFailingAtTheThirdLogLosesTheUnitAfterTwoHeaders) {
   Settle();
 }
 
+// A unit that answers the search but cannot be used is given up, with the reason, rather than
+// found and lost again without end.
+TEST_F(CoreFlowTest, AUnitThatAnswersButCannotBeUsedIsGivenUpWithItsReason) {
+  // The index table names a third slot that holds no log: the log list never reads whole.
+  const fs::path scenario = Root() / "broken-third.json";
+  std::ofstream(scenario) << R"({"serial": "05180003", "indexTable": [1, 2, 3], "logs": [
+      {"slot": 1, "id": 1, "start": "2010-01-01 10:00:00", "points": [[0, 47.0, 8.0, 400, 0, 0]]},
+      {"slot": 2, "id": 2, "start": "2010-01-02 10:00:00", "points": [[0, 47.1, 8.1, 410, 0, 0]]}]})";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    SearchFailure failure;
+    std::size_t losses;
+    int found;
+  } cases[] = {
+      {"no model", {"--answer", "no-model"}, SearchFailure::kUnidentified, 10, 0},
+      {"log list fails",
+       {"--scenario", scenario.string()},
+       SearchFailure::kKeepsFailing,
+       DeviceManager::kMaximumFailedConnections,
+       DeviceManager::kMaximumFailedConnections},
+  };
+  for (const auto& c : cases) {
+    auto sim = StartUnit(c.arguments);
+    Journal journal;
+    AppManager::Instance().Connect();
+    ASSERT_TRUE(RunUntil([&] { return !journal.lost.empty() && journal.lost.back().first == 10; }))
+        << c.name;
+    Settle();
+    EXPECT_EQ(journal.lost.size(), c.losses) << c.name;
+    EXPECT_EQ(journal.failures.back(), c.failure) << c.name;
+    EXPECT_EQ(journal.found, c.found) << c.name;
+    EXPECT_EQ(journal.progress.back(), c.found == 0 ? 100 : 0) << c.name;
+    // Nothing searches again by itself.
+    Window().RunUntil([] { return false; }, 1s);
+    EXPECT_EQ(journal.lost.size(), c.losses) << c.name;
+  }
+}
+
 TEST_F(CoreFlowTest, NoUnitGivesTenAttemptsThenStops) {
   Flow::PointLibraryAt("/dev/nonexistent-r7");
   Journal journal;

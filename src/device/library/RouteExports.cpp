@@ -81,6 +81,19 @@ class TRouteWriter {
     return nullptr;
   }
 
+  // Takes back what a write that failed part way left on the unit: its waypoints, then the
+  // route itself, so that no broken or empty route stays behind. Whether all of it went; the
+  // first delete that fails ends it, as the line has most likely gone and each further one
+  // would only wait for its time-out.
+  bool Remove() {
+    for (const auto& [position, id] : m_written) {
+      if (m_call.Device().DeleteWaypoint(id) != 0) {
+        return false;
+      }
+    }
+    return m_call.Device().DeleteRoute(m_routeId) == 0;
+  }
+
  private:
   void Rescale(R7Route::Waypoint& waypoint) {
     waypoint.Latitude =
@@ -212,6 +225,8 @@ int PutRoute(r7_route_header header, r7_route_point* points) {
     for (int i = 0; i < count; ++i) {
       if (const char* failure = writer.Put(i + 1, points[i])) {
         call.Trace(failure);
+        call.Trace(writer.Remove() ? "PutRoute: the incomplete route was removed from device"
+                                   : "Error PutRoute: Failed to remove the incomplete route");
         call.Device().CompactGDB(TR7Device::kRouteChangeCompactionMs);
         return call.Abandon();
       }

@@ -383,6 +383,29 @@ TEST_F(GUIManagerTest, TenFailedSearchesShowConnectAndDeviceNotFound) {
   EXPECT_FALSE(Shown(connect_));
 }
 
+// A unit that answered but could not be used: the reason stands where the hint would.
+TEST_F(GUIManagerTest, ASearchThatGaveUpOnAUnitThatAnsweredSaysWhy) {
+  const struct {
+    SearchFailure failure;
+    const char* hint;
+  } cases[] = {
+      {SearchFailure::kUnidentified,
+       "A unit answers, but its serial number or model cannot be read."},
+      {SearchFailure::kKeepsFailing,
+       "The unit keeps failing: it was lost 3 times in a row with nothing stored in between. "
+       "Check the cable and the unit, then press Connect."},
+  };
+  permissionHint_ = "You may not open /dev/ttyUSB0.";
+  for (const auto& c : cases) {
+    Raise<ev_LookForDevices>(true);
+    Raise<ev_DeviceLost>(10, 10, c.failure);
+    EXPECT_TRUE(Shown(connect_)) << c.hint;
+    EXPECT_EQ(grid_->lblDevStatus()->text(), "Device not found.");
+    EXPECT_EQ(portHint_->text(), c.hint);
+    EXPECT_TRUE(Shown(portHint_));
+  }
+}
+
 TEST_F(GUIManagerTest, AFoundDeviceShowsItsFrameAndAWhiteGrid) {
   Raise<ev_LookForDevices>(true);
   Raise<ev_DeviceFound>(94, "1234", "DEVICE");

@@ -174,6 +174,40 @@ TEST_F(FunctorMgrTest, PostedCallsRunOnTheReceiverThreadInOrder) {
   EXPECT_TRUE(ErrorLog().empty());
 }
 
+// A predicate asked once the wait has timed out may run the queue itself, as a command-line
+// wait does when it starts a new search (the device manager's search drains the window's
+// messages first). Run in a thread of its own, so that a deadlock fails the test.
+TEST_F(FunctorMgrTest, APredicateThatRunsTheQueueAfterATimeOutDoesNotDeadlock) {
+  Halvo::SwToolkit::ReceiverQueue window;
+  FunctorMgr::Instance().SetReceiver(&window, FunctorMgr::kMessage);
+  Recorder recorder;
+  std::atomic<bool> ended{false};
+  bool reached = false;
+  std::thread waiter([&] {
+    int asked = 0;
+    reached = window.RunUntil(
+        [&] {
+          FunctorMgr::Instance().PostOwned(
+              new TMemberFunctor1<Recorder, void, int>(&recorder, &Recorder::Note, asked));
+          window.ProcessPendingMessages();
+          return ++asked == 2;  // the second time: after the wait timed out
+        },
+        std::chrono::milliseconds(10));
+    ended = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    waiter.detach();  // stuck on the queue's lock: it can never be joined
+    FAIL() << "the wait deadlocked on its own queue";
+  }
+  waiter.join();
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(recorder.Values(), (std::vector<int>{0, 1}));
+}
+
 TEST(FunctorMgrDispatchTest, DeletesOnlyWithNonZeroWParam) {
   Recorder recorder;
   g_deleted = 0;

@@ -116,13 +116,44 @@ TEST_F(LibraryTest, RoutesThatCannotBeWrittenOrDeletedAreRefused) {
   EXPECT_EQ(lib.PutRoute(Header("TOO LONG", 51), many.data()), -1);
   EXPECT_EQ(lib.PutRoute(Header("NEGATIVE", -1), many.data()), -1);
   EXPECT_EQ(lib.PutRoute(Header("NO POINTS", 2), nullptr), -1);
-  // A position the unit refuses: the route stays, its waypoint is not added.
-  std::vector<r7_route_point> bad = {Point("FAR", 1000000000, 0, 0)};
-  EXPECT_EQ(lib.PutRoute(Header("BAD", 1), bad.data()), -1);
-  for (int route : {0, -1, 5}) {
+  for (int route : {0, -1, 4}) {
     EXPECT_EQ(lib.DeleteRoute(route), -1) << route;
   }
-  EXPECT_EQ(lib.GetRouteCount(), 4);
+  EXPECT_EQ(lib.GetRouteCount(), 3);
+}
+
+// The unit refuses a waypoint once the route exists: what was written of it is taken back, so
+// that neither a route cut short nor an empty one stays on the unit.
+TEST_F(LibraryTest, ARouteWriteThatFailsPartWayLeavesNothingBehind) {
+  const struct {
+    const char* name;
+    unsigned spareWaypoints;  // room the unit has left
+    std::vector<r7_route_point> points;
+  } cases[] = {
+      {"a position the unit refuses", 10, {Point("FAR", 1000000000, 0, 0)}},
+      {"memory full after two waypoints",
+       2,
+       {Point("A", 451000000, 64000000, 0), Point("B", 451100000, 64000000, 0),
+        Point("A AGAIN", 451000000, 64000000, 0), Point("C", 451200000, 64000000, 0),
+        Point("D", 451300000, 64000000, 0)}},
+      {"memory full at once", 0, {Point("A", 451000000, 64000000, 0)}},
+  };
+  for (const auto& c : cases) {
+    Halvo::Simulator::Scenario scenario = TestScenario();
+    scenario.limits.waypoints = static_cast<unsigned>(scenario.waypoints.size()) + c.spareWaypoints;
+    StartUnit(scenario);
+    StartTrace();
+    const int routes = lib.GetRouteCount();
+    const std::size_t waypoints = WaypointsOnUnit();
+    std::vector<r7_route_point> points = c.points;
+    EXPECT_EQ(lib.PutRoute(Header("PARTIAL", static_cast<int>(points.size())), points.data()), -1)
+        << c.name;
+    EXPECT_EQ(lib.GetRouteCount(), routes) << c.name;
+    EXPECT_EQ(WaypointsOnUnit(), waypoints) << c.name;  // compacted: not even deleted ones
+    EXPECT_NE(ReadTrace().find("\nPutRoute: the incomplete route was removed from device"),
+              std::string::npos)
+        << c.name;
+  }
 }
 
 // A unit whose waypoint lists name more waypoints than the route info counts.

@@ -86,6 +86,7 @@ GUIManager::GUIManager()
       alertObserver_(this, &GUIManager::OnUserAlert),
       libraryObserver_(this, &GUIManager::OnDeviceLibraryUnusable),
       sendObserver_(this, &GUIManager::OnSendToGoogle),
+      storedObserver_(this, &GUIManager::OnStoredLogsShown),
       messages_([this](const std::string& text) { ShowMessage(text); }),
       earthStatus_([] { return GoogleManager::Instance().Status(); }),
       permissionHint_(CurrentPermissionHint) {}
@@ -129,9 +130,23 @@ void GUIManager::SetGrid(QTreeWidget* grid) {
   }
 }
 
+void GUIManager::SetUnitChoice(QComboBox* choice) {
+  unitChoice_ = choice;
+  if (choice == nullptr) {
+    return;
+  }
+  QObject::connect(choice, &QComboBox::activated, choice, [this, choice](int index) {
+    // Refused while a unit is connected: the choice is hidden then, and the grid is the unit's.
+    LogManager::Instance().ShowStoredLogs(choice->itemData(index).toString().toStdString());
+  });
+}
+
 // ---- direct operations ----------------------------------------------------------------------
 
 void GUIManager::ShowDevice(const std::string& name) {
+  storedView_ = false;
+  storedStatus_.clear();
+  SetShown(unitChoice_, false);
   SetShown(messagePanel_, true);
   SetShown(connectButton_, false);
   ShowSourceFrame(true);
@@ -180,14 +195,14 @@ void GUIManager::OnDeviceLost(const ev_DeviceLostEvent& event) {
   const bool gaveUp = connectButton_ != nullptr && event->attempts == event->maximum;
   SetShown(connectButton_, gaveUp);
   if (gaveUp) {
-    SetGridStatus(LoadStr(kStrDeviceNotFound));
+    ShowNoUnitStatus(LoadStr(kStrDeviceNotFound));
     ShowPortHint(event->failure == SearchFailure::kNoAnswer ? permissionHint_()
                                                             : FailureText(event->failure));
   }
   ShowSourceFrame(false);
   SyncMessagePanel();
   if (!Shown(connectButton_)) {
-    SetGridStatus(LoadStr(kStrPlugInDevice));
+    ShowNoUnitStatus(LoadStr(kStrPlugInDevice));
   }
 }
 
@@ -208,9 +223,11 @@ void GUIManager::OnLookForDevices(const ev_LookForDevices::EventType&) {
   SetShown(messagePanel_, true);
   SetShown(connectButton_, false);
   ShowSourceFrame(false);
-  SetShown(exportButton_, false);
+  // A stored log chosen without the unit stays chosen through the search's attempts.
+  SetShown(exportButton_, ExportOffered());
   ShowPortHint({});
-  SetGridLook(kSearchingGridColour, kStrPlugInDevice);
+  SetGridColour(kSearchingGridColour);
+  ShowNoUnitStatus(LoadStr(kStrPlugInDevice));
   SetShown(previewImage_, false);
   SetShown(previewBackground_, false);
 }
@@ -222,7 +239,7 @@ void GUIManager::OnPopulateGrid(const ev_PopulateGrid::EventType& event) {
   const bool wasEmpty = grid_->topLevelItemCount() == 0;
   bool added = false;
   for (const auto& [start, log] : event->logs) {
-    if (log != nullptr && Listed(FactsOf(*log)) && RowOf(log) == nullptr) {
+    if (log != nullptr && Listed(RowFacts(*log)) && RowOf(log) == nullptr) {
       grid_->insertTopLevelItem(0, new LogItem(log));
       added = true;
     }
@@ -234,7 +251,11 @@ void GUIManager::OnPopulateGrid(const ev_PopulateGrid::EventType& event) {
   } else if (added && grid_->currentItem() != nullptr) {
     ScrollTopIntoView();
   }
-  SetGridStatus(FormatStr(kStrLogsFound, LogManager::Instance().DeviceLogCount()));
+  if (storedView_) {
+    ShowNoUnitStatus(noUnitStatus_);
+  } else {
+    SetGridStatus(FormatStr(kStrLogsFound, LogManager::Instance().DeviceLogCount()));
+  }
 }
 
 void GUIManager::OnRemoveFromGrid(const ev_RemoveFromGrid::EventType& event) {
@@ -245,6 +266,12 @@ void GUIManager::OnRemoveFromGrid(const ev_RemoveFromGrid::EventType& event) {
   // the focus must not make one of them the log to export.
   const QSignalBlocker quiet(grid_);
   delete RowOf(event->log);
+  if (event->log == AppManager::Instance().CurrentLog()) {
+    // The log to export goes with it, and so does what its preview shows.
+    SetShown(exportButton_, false);
+    SetShown(previewImage_, false);
+    SetShown(previewBackground_, false);
+  }
 }
 
 void GUIManager::OnClearUserMessages(const ev_ClearUserMessages&) {
@@ -274,6 +301,14 @@ void GUIManager::OnSendToGoogle(const ev_SendToGoogle::EventType&) {
   if (grid_ != nullptr) {
     grid_->viewport()->update();
   }
+}
+
+void GUIManager::OnStoredLogsShown(const ev_StoredLogsShownEvent& event) {
+  storedView_ = true;
+  storedStatus_ = event->serial.empty() ? std::string()
+                                        : FormatStr(kStrLogsStored, event->count, event->serial);
+  ShowUnitChoice(event->units, event->serial);
+  ShowNoUnitStatus(noUnitStatus_);
 }
 
 // ---- grid -----------------------------------------------------------------------------------
@@ -315,6 +350,7 @@ void GUIManager::OnGridMouseMove(QWidget* source, const QPoint& position) {
 GridSpot GUIManager::SpotAt(QWidget* source, const QPoint& position, LogFacts& facts) const {
   GridSpot spot;
   spot.hasFocusedRow = grid_->currentItem() != nullptr;
+  spot.storedLogs = storedView_;
   if (source == grid_->header()->viewport()) {
     const int index = grid_->header()->logicalIndexAt(position);
     if (index >= 0) {
@@ -327,7 +363,7 @@ GridSpot GUIManager::SpotAt(QWidget* source, const QPoint& position, LogFacts& f
   if (item != nullptr && item == grid_->currentItem()) {
     spot.kind = GridSpot::Kind::FocusedRow;
   } else if (OutdoorLog* log = LogOf(item)) {
-    facts = FactsOf(*log);
+    facts = RowFacts(*log);
     spot.kind = GridSpot::Kind::OtherRow;
     spot.log = &facts;
   }
@@ -350,11 +386,21 @@ CellLook GUIManager::DrawCell(OutdoorLog* log, std::string_view column) {
   if (log == nullptr) {
     return {};
   }
-  const LogFacts facts = FactsOf(*log);
+  const LogFacts facts = RowFacts(*log);
   if (column == kColDate) {
     return DateCell(facts, StartText(facts.start));
   }
   return DurationCell(facts);
+}
+
+// IGNORE tells which stored logs the connected unit no longer has; without a unit every stored
+// log is listed, and none is struck out.
+LogFacts GUIManager::RowFacts(OutdoorLog& log) const {
+  LogFacts facts = FactsOf(log);
+  if (storedView_) {
+    facts.ignore = 0;
+  }
+  return facts;
 }
 
 QTreeWidgetItem* GUIManager::RowOf(const OutdoorLog* log) const {
@@ -425,6 +471,31 @@ void GUIManager::SetGridStatus(const std::string& text) {
   }
 }
 
+// Without a unit the status under the grid says whose stored logs it lists, then why no unit
+// is connected.
+void GUIManager::ShowNoUnitStatus(const std::string& text) {
+  noUnitStatus_ = text;
+  if (!storedView_ || storedStatus_.empty()) {
+    SetGridStatus(text);
+  } else {
+    SetGridStatus(text.empty() ? storedStatus_ : storedStatus_ + "\n" + text);
+  }
+}
+
+void GUIManager::ShowUnitChoice(const std::vector<std::string>& units, const std::string& shown) {
+  if (unitChoice_ == nullptr) {
+    return;
+  }
+  const QSignalBlocker quiet(unitChoice_);
+  unitChoice_->clear();
+  for (const std::string& unit : units) {
+    const QString serial = QString::fromStdString(unit);
+    unitChoice_->addItem(QObject::tr("Unit %1").arg(serial), serial);
+  }
+  unitChoice_->setCurrentIndex(unitChoice_->findData(QString::fromStdString(shown)));
+  unitChoice_->setVisible(units.size() > 1);
+}
+
 void GUIManager::ShowSourceFrame(bool device) {
   SetShown(deviceFrame_, device);
   SetShown(noConnFrame_, !device);
@@ -453,12 +524,18 @@ void GUIManager::ShowLibraryProblem() {
   }
   SyncMessagePanel();
   SetGridColour(kSearchingGridColour);
-  SetGridStatus(kLibraryUnusableText);
+  ShowNoUnitStatus(kLibraryUnusableText);
   ShowPortHint(libraryProblem_);
 }
 
 bool GUIManager::ExportAllowed() const {
   return SummarizeGEStatus(EarthStatus()).exportAllowed;
+}
+
+bool GUIManager::ExportOffered() const {
+  OutdoorLog* current = AppManager::Instance().CurrentLog();
+  return grid_ != nullptr && current != nullptr && LogOf(grid_->currentItem()) == current &&
+         ExportAllowed();
 }
 
 }  // namespace Halvo::Outdoor

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTreeWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/events/Events.h"
 #include "core/managers/GEStatus.h"
@@ -22,8 +24,9 @@ class OutdoorLog;
 // Turns the application's events into what the user sees: which source frame is shown, the
 // status line with its queue of timed messages, the progress bar, the Connect and Export
 // buttons, the log grid (its rows, order, drawing and hints) and the preview of the focused
-// log. It owns no window: the main window hands it its controls, and a control that goes
-// away is simply no longer touched. Window thread only.
+// log. While no unit is connected the grid lists the stored logs of one unit, with a choice of
+// the unit when several have logs stored. It owns no window: the main window hands it its controls,
+// and a control that goes away is simply no longer touched. Window thread only.
 class GUIManager : public SwToolkit::TSingleton<GUIManager>,
                    public SwToolkit::TValueEventObserverProxy<GUIManager, ev_GetDeviceContent> {
  public:
@@ -51,6 +54,8 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   // "colDate" and "colDuration" cells come to this manager.
   void SetGrid(QTreeWidget* grid);
   void SetGridStatusLabel(QLabel* label) { gridStatusLabel_ = label; }
+  // The choice of the unit whose stored logs are listed while none is connected.
+  void SetUnitChoice(QComboBox* choice);
   // Where the status line tells why a plugged-in unit may not be found.
   void SetPortHintLabel(QLabel* label) { portHintLabel_ = label; }
 
@@ -88,6 +93,7 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   void OnUserAlert(const ev_UserAlertEvent& event);
   void OnDeviceLibraryUnusable(const ev_DeviceLibraryUnusableEvent& event);
   void OnSendToGoogle(const ev_SendToGoogle::EventType& event);
+  void OnStoredLogsShown(const ev_StoredLogsShownEvent& event);
 
  private:
   // Grid handlers.
@@ -95,6 +101,7 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   void OnDblClick(QTreeWidgetItem* item);
   void OnGridMouseMove(QWidget* source, const QPoint& position);
   CellLook DrawCell(OutdoorLog* log, std::string_view column);
+  LogFacts RowFacts(OutdoorLog& log) const;
 
   QTreeWidgetItem* RowOf(const OutdoorLog* log) const;
   GridSpot SpotAt(QWidget* source, const QPoint& position, LogFacts& facts) const;
@@ -105,11 +112,14 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   void SetGridColour(unsigned windowsColour);
   void ShowMessage(const std::string& text);
   void SetGridStatus(const std::string& text);
+  void ShowNoUnitStatus(const std::string& text);
+  void ShowUnitChoice(const std::vector<std::string>& units, const std::string& shown);
   void ShowSourceFrame(bool device);
   void SyncMessagePanel();
   void ShowPortHint(const std::string& text);
   void ShowLibraryProblem();
   bool ExportAllowed() const;
+  bool ExportOffered() const;
 
   SwToolkit::TValueEventObserverProxy<GUIManager, ev_DownloadingProgressEvent> progressObserver_;
   SwToolkit::TValueEventObserverProxy<GUIManager, ev_DownloadingFinishedEvent> finishedObserver_;
@@ -124,6 +134,7 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   SwToolkit::TValueEventObserverProxy<GUIManager, ev_UserAlertEvent> alertObserver_;
   SwToolkit::TValueEventObserverProxy<GUIManager, ev_DeviceLibraryUnusableEvent> libraryObserver_;
   SwToolkit::TValueEventObserverProxy<GUIManager, ev_SendToGoogle> sendObserver_;
+  SwToolkit::TValueEventObserverProxy<GUIManager, ev_StoredLogsShownEvent> storedObserver_;
 
   QPointer<QWidget> deviceFrame_;
   QPointer<QWidget> noConnFrame_;
@@ -138,6 +149,7 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   QPointer<QTreeWidget> grid_;
   QPointer<QLabel> gridStatusLabel_;
   QPointer<QLabel> portHintLabel_;
+  QPointer<QComboBox> unitChoice_;
 
   UserMessageQueue messages_;
   EarthStatusSource earthStatus_;
@@ -145,6 +157,11 @@ class GUIManager : public SwToolkit::TSingleton<GUIManager>,
   QString shownHint_;
   // Why no search can succeed; empty while the device library is usable.
   std::string libraryProblem_;
+  // The grid lists a unit's stored logs, not the connected unit's content.
+  bool storedView_ = false;
+  // What the grid's status says of those logs, and why no unit is connected.
+  std::string storedStatus_;
+  std::string noUnitStatus_;
 };
 
 }  // namespace Halvo::Outdoor

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPersistentModelIndex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,6 +35,9 @@ void GpxSaveMenu::Show(const QPoint& position) {
   if (log == nullptr) {
     return;
   }
+  // The menu and the file dialog let other work run, which may take the row's log away (a
+  // unit found, another unit's logs chosen): the log is used only while its row is there.
+  const QPersistentModelIndex row(grid_->indexAt(position));
   QMenu menu(grid_);
   // A log that is not downloaded yet has no track to show or save.
   const bool downloaded = log->LogStatus().Get() != LogStatusValue::kHeaderOnly;
@@ -51,14 +55,17 @@ void GpxSaveMenu::Show(const QPoint& position) {
                      [&chosen, format = format] { chosen = format; });
   }
   menu.exec(grid_->viewport()->mapToGlobal(position));
+  if (!row.isValid()) {
+    return;  // the log went while the menu was open
+  }
   if (showChosen) {
     trackWindows_->Show(*log);
   } else if (chosen) {
-    Save(*log, *chosen);
+    Save(*log, *chosen, row);
   }
 }
 
-void GpxSaveMenu::Save(OutdoorLog& log, Format format) {
+void GpxSaveMenu::Save(OutdoorLog& log, Format format, const QPersistentModelIndex& row) {
   const bool csv = format == Format::kCsv;
   const QString title = csv ? QObject::tr("Save as CSV") : QObject::tr("Save as GPX");
   const QString name = QFileInfo(QString::fromStdString(log.FilePath())).completeBaseName();
@@ -66,6 +73,11 @@ void GpxSaveMenu::Save(OutdoorLog& log, Format format) {
       grid_, title, QDir::home().filePath(name + (csv ? ".csv" : ".gpx")),
       csv ? QObject::tr("CSV files (*.csv)") : QObject::tr("GPX files (*.gpx)"));
   if (path.isEmpty()) {
+    return;
+  }
+  if (!row.isValid()) {
+    QMessageBox::warning(grid_, title,
+                         QObject::tr("The log is no longer listed; nothing was written."));
     return;
   }
   std::string error;

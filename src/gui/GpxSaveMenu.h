@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
 
 #include "gui/TrackWindows.h"
@@ -23,7 +24,7 @@ class GpxSaveMenu : public QObject {
   explicit GpxSaveMenu(QTreeWidget* grid);
   void Show(const QPoint& position);
   enum class Format { kGpx, kCsv };
-  void Save(OutdoorLog& log, Format format);
+  void Save(OutdoorLog& log, Format format, const QPersistentModelIndex& row);
 
   QTreeWidget* grid_;
   TrackWindows* trackWindows_;

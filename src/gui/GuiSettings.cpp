@@ -4,6 +4,7 @@ namespace Halvo::Outdoor {
 namespace {
 constexpr const char* kStayOnTopKey = "StayOnTop";
 constexpr const char* kMessageAfterExportKey = "MessageAfterExport";
+constexpr const char* kLastUnitKey = "LastUnit";
 }  // namespace
 
 bool GuiSettings::StayOnTop() const {
@@ -20,6 +21,14 @@ bool GuiSettings::MessageAfterExport() const {
 
 bool GuiSettings::SetMessageAfterExport(bool show) {
   return file_.WriteBool(kSection, kMessageAfterExportKey, show);
+}
+
+std::string GuiSettings::LastUnit() const {
+  return file_.ReadString(kSection, kLastUnitKey, "");
+}
+
+bool GuiSettings::SetLastUnit(const std::string& serial) {
+  return file_.WriteString(kSection, kLastUnitKey, serial);
 }
 
 }  // namespace Halvo::Outdoor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <utility>
 
 #include "platform/SettingsFile.h"
@@ -27,6 +28,10 @@ class GuiSettings {
   // Whether the export-done dialog is shown after an export.
   bool MessageAfterExport() const;
   bool SetMessageAfterExport(bool show);
+
+  // The serial of the unit connected last; empty when none was.
+  std::string LastUnit() const;
+  bool SetLastUnit(const std::string& serial);
 
  private:
   Platform::SettingsFile file_;

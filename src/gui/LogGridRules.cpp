@@ -78,7 +78,7 @@ GridHint HintForHeader(std::string_view column) {
 }  // namespace
 
 GridHint HintFor(const GridSpot& spot, const std::function<int()>& focusedRowHint) {
-  const GridHint list{kStrListDisplaysContent, false};
+  const GridHint list{spot.storedLogs ? kStrListDisplaysStored : kStrListDisplaysContent, false};
   if (!spot.hasFocusedRow) {
     return list;
   }

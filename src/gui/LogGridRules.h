@@ -55,6 +55,7 @@ struct GridSpot {
   bool hasFocusedRow = false;
   const LogFacts* log = nullptr;  // OtherRow: the row's log
   std::string column;             // Header: the column's name
+  bool storedLogs = false;        // the grid lists stored logs of a unit that is not connected
 };
 
 struct GridHint {

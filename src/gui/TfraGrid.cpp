@@ -8,6 +8,7 @@ namespace Halvo::Outdoor {
 
 TfraGrid::TfraGrid(QWidget* parent) : QWidget(parent) {
   ui_.setupUi(this);
+  ui_.cmbUnit->hide();
   QTreeWidget& tree = *ui_.Tree;
   NameColumn(tree, 0, kColDate);
   NameColumn(tree, 1, kColDuration);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QWidget>
@@ -8,7 +9,9 @@
 
 namespace Halvo::Outdoor {
 
-// The log grid with its status line. Starts sorted by date, newest first.
+// The log grid with its status line, and above it a choice of the unit whose stored logs are
+// listed (shown only while no unit is connected and more than one has logs stored). Starts
+// sorted by date, newest first.
 class TfraGrid : public QWidget {
  public:
   static constexpr int kDateWidth = 128;
@@ -18,6 +21,7 @@ class TfraGrid : public QWidget {
 
   QTreeWidget* Tree() const { return ui_.Tree; }
   QLabel* lblDevStatus() const { return ui_.lblDevStatus; }
+  QComboBox* cmbUnit() const { return ui_.cmbUnit; }
 
  private:
   Ui::TfraGrid ui_;

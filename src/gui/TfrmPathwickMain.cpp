@@ -118,6 +118,7 @@ void TfrmPathwickMain::HandControlsToGUIManager() {
   gui.SetDeviceNameLabel(fraDevice_->lblDevCode());
   gui.SetGrid(fraGrid_->Tree());
   gui.SetGridStatusLabel(fraGrid_->lblDevStatus());
+  gui.SetUnitChoice(fraGrid_->cmbUnit());
   gui.SetPortHintLabel(lblPortHint_);
 }
 

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "storage/TimeType.h"
 #include "toolkit/Events.h"
@@ -117,6 +118,15 @@ struct ev_DeviceLibraryUnusable {
   std::string problem;
 };
 using ev_DeviceLibraryUnusableEvent = TValueEvent<ev_DeviceLibraryUnusable, NullType>;
+
+// While no unit is connected, the grid shows the stored logs of one unit: the last one
+// connected, or the one the user chose. Raised just before those logs are put in the grid.
+struct ev_StoredLogsShown {
+  std::string serial;              // whose logs are shown; empty when no unit has a folder
+  int count = 0;                   // its downloaded logs
+  std::vector<std::string> units;  // every unit with a folder, in order, for a choice
+};
+using ev_StoredLogsShownEvent = TValueEvent<ev_StoredLogsShown, NullType>;
 
 // Raised by nothing in this program; kept because GUIManager's fixed observers include it.
 struct ClearUserMessagesData {};

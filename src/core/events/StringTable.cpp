@@ -33,6 +33,8 @@ constexpr Entry kTable[] = {
     {22022, "Google Earth Pro %d.%d installed."},
     {22040, "New serial port found: %s"},
     {22041, "Adding point times:"},
+    {22050, "%d log(s) stored for unit %s, which is not connected."},
+    {22051, "List displays the stored logs of a unit that is not connected."},
 };
 
 // Replaces the first occurrence of `placeholder` in `text`.
@@ -65,6 +67,10 @@ std::string FormatStr(int id, int first) {
 
 std::string FormatStr(int id, int first, int second) {
   return Substitute(FormatStr(id, first), "%d", std::to_string(second));
+}
+
+std::string FormatStr(int id, int first, const std::string& second) {
+  return Substitute(FormatStr(id, first), "%s", second);
 }
 
 }  // namespace Halvo::Outdoor

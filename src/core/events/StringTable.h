@@ -29,6 +29,8 @@ enum StringId : int {
   // Texts of this program's own, beyond the original table.
   kStrNewPortFound = 22040,  // %s: the port's device path
   kStrAddingTimes = 22041,
+  kStrLogsStored = 22050,  // %d: number of logs, %s: the unit's serial
+  kStrListDisplaysStored = 22051,
 };
 
 // The text of an identifier; an empty text for an unknown one.
@@ -39,5 +41,7 @@ std::string FormatStr(int id, const std::string& argument);
 // The text with its "%d" placeholders replaced in order.
 std::string FormatStr(int id, int first);
 std::string FormatStr(int id, int first, int second);
+// The text with its "%d" and then its "%s" replaced.
+std::string FormatStr(int id, int first, const std::string& second);
 
 }  // namespace Halvo::Outdoor

@@ -5,10 +5,10 @@
 namespace Halvo::Outdoor {
 
 AppManager::AppManager()
-    : TValueEventObserverProxy<AppManager, ev_DeviceLostEvent>(this, &AppManager::OnDeviceLost) {}
+    : TValueEventObserverProxy<AppManager, ev_DeviceLostEvent>(this, &AppManager::OnDeviceLost),
+      removeObserver_(this, &AppManager::OnRemoveFromGrid) {}
 
 void AppManager::Connect() {
-  currentLog_ = nullptr;
   LogManager::Instance().clear();
   Raise<ev_LookForDevices>(true);
 }
@@ -20,12 +20,17 @@ void AppManager::SendCurrentLog() {
 }
 
 void AppManager::OnDeviceLost(const ev_DeviceLostEvent& event) {
-  currentLog_ = nullptr;
   if (event->attempts == event->maximum || busy_ || LogManager::Instance().AllDownloaded()) {
     return;  // gave up (the user must press Connect), or nothing left to fetch
   }
   LogManager::Instance().clear();
   Raise<ev_LookForDevices>(false);
+}
+
+void AppManager::OnRemoveFromGrid(const ev_RemoveFromGrid::EventType& event) {
+  if (event->log == currentLog_) {
+    currentLog_ = nullptr;
+  }
 }
 
 }  // namespace Halvo::Outdoor

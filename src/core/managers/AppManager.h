@@ -20,11 +20,16 @@ class AppManager : public SwToolkit::TSingleton<AppManager>,
   OutdoorLog* CurrentLog() const { return currentLog_; }
 
   void OnDeviceLost(const ev_DeviceLostEvent& event);
+  void OnRemoveFromGrid(const ev_RemoveFromGrid::EventType& event);
 
  private:
+  SwToolkit::TValueEventObserverProxy<AppManager, ev_RemoveFromGrid> removeObserver_;
   // While set, a lost unit is not searched for again. Nothing sets it today; kept because the
   // retry rule of OnDeviceLost is fixed with it.
   bool busy_ = false;
+  // Valid until its log is destroyed, which is always announced with ev_RemoveFromGrid. It is
+  // not forgotten at a search or a loss: the stored logs shown without the unit stay, and so
+  // does the choice among them.
   OutdoorLog* currentLog_ = nullptr;
 };
 

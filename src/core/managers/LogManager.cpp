@@ -107,6 +107,8 @@ LogManager::LogManager()
       contentObserver_(this, &LogManager::OnContentRead),
       finishedObserver_(this, &LogManager::OnDownloadingFinished),
       timesObserver_(this, &LogManager::OnLogTimesRead),
+      lookObserver_(this, &LogManager::OnLookForDevices),
+      lostObserver_(this, &LogManager::OnDeviceLost),
       root_(Platform::ProgramPaths::ForRunningProgram().ProgramFolder()) {}
 
 // At exit the window and the managers that would hear of the removed rows may already be
@@ -138,8 +140,16 @@ LogMapType LogManager::Logs() const {
 // ---- a unit was found ------------------------------------------------------------------------
 
 void LogManager::OnDeviceFound(const ev_DeviceFound::EventType& event) {
+  unitConnected_ = true;
+  if (showsStored_) {
+    showsStored_ = false;
+    DropLogs();  // the unit's own content takes their place, even if its folder fails
+  }
   if (!OpenFolder(event->serial)) {
     return;
+  }
+  if (lastUnit_ && lastUnit_->read() != event->serial) {
+    lastUnit_->write(event->serial);
   }
   int removed = 0;
   for (const char* extension : kSavedExtensions) {
@@ -149,7 +159,7 @@ void LogManager::OnDeviceFound(const ev_DeviceFound::EventType& event) {
     DebugTrace() << "Removed " << removed << " file(s) of saves killed midway in " << folder_
                  << "\n";
   }
-  LoadStoredLogs();
+  LoadStoredLogs(folder_, true);
   Purge();
   Raise<ev_GetDeviceContent>();
 }
@@ -168,9 +178,9 @@ bool LogManager::OpenFolder(const std::string& serial) {
   return true;
 }
 
-void LogManager::LoadStoredLogs() {
+void LogManager::LoadStoredLogs(const std::string& folder, bool ofConnectedUnit) {
   std::error_code ec;
-  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& file = it->path();
     if (file.extension() != ".dat" || !it->is_regular_file(ec)) {
       continue;
@@ -192,8 +202,17 @@ void LogManager::LoadStoredLogs() {
                            fs::path(aside.empty() ? path : aside).filename().string());
       continue;
     }
-    log->Ignore().Set(1);
-    log->LogFileName().Set(path.c_str());
+    if (ofConnectedUnit) {
+      log->Ignore().Set(1);
+      log->LogFileName().Set(path.c_str());
+    } else if (log->LogStatus().Get() == LogStatusValue::kHeaderOnly) {
+      // A download under way in another process, or one that was cut: not a track yet, and
+      // the next connection of its unit deals with it.
+      continue;
+    } else if (log->LogFileName().Text() != path) {
+      // A library moved as a whole: exports and previews must find the files where they are.
+      log->LogFileName().Set(path.c_str());
+    }
     const time_type start = log->StartTime().Get();
     logMap_.emplace(start, std::move(log));
   }
@@ -233,16 +252,107 @@ void LogManager::Purge(bool tellGrid) {
 }
 
 void LogManager::clear() {
+  ForgetUnitContent();
+  if (!showsStored_) {
+    DropLogs();
+  }
+}
+
+void LogManager::ForgetUnitContent() {
   contentRead_ = false;
   deviceLogCount_ = 0;
   outstanding_ = 0;
   priorityLog_ = nullptr;
+  timesPending_ = 0;
+}
+
+void LogManager::DropLogs() {
   while (!logMap_.empty()) {
     Destroy(logMap_.begin());
   }
   deviceIndex_.clear();
   timesIndex_.clear();
-  timesPending_ = 0;
+}
+
+// ---- stored logs without the unit -------------------------------------------------------------
+
+void LogManager::KeepStoredLogsInView(std::optional<LastUnitMemory> memory) {
+  lastUnit_ = std::move(memory);
+  if (!lastUnit_ && showsStored_) {
+    showsStored_ = false;
+    DropLogs();
+  }
+}
+
+std::vector<std::string> LogManager::StoredUnits() const {
+  constexpr std::string_view kPrefix = "DEVICE";
+  std::vector<std::string> units;
+  std::error_code ec;
+  for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (name.size() > kPrefix.size() && name.starts_with(kPrefix) && it->is_directory(typeError)) {
+      units.push_back(name.substr(kPrefix.size()));
+    }
+  }
+  std::sort(units.begin(), units.end());
+  return units;
+}
+
+// The remembered serial is a text from the settings file: it names a unit only when one of
+// the folders that are there has its name, so it never leads outside the root folder.
+std::string LogManager::UnitToShow() const {
+  const std::vector<std::string> units = StoredUnits();
+  const std::string remembered = lastUnit_ ? lastUnit_->read() : std::string();
+  if (std::find(units.begin(), units.end(), remembered) != units.end()) {
+    return remembered;
+  }
+  std::string latest;
+  fs::file_time_type latestTime = fs::file_time_type::min();
+  for (const std::string& serial : units) {
+    std::error_code ec;
+    const fs::file_time_type changed = fs::last_write_time(root_ / ("DEVICE" + serial), ec);
+    if (!ec && (latest.empty() || changed > latestTime)) {
+      latest = serial;
+      latestTime = changed;
+    }
+  }
+  return latest;
+}
+
+bool LogManager::ShowStoredLogs(const std::string& serial) {
+  const std::vector<std::string> units = StoredUnits();
+  const bool known = std::find(units.begin(), units.end(), serial) != units.end();
+  if (!lastUnit_ || unitConnected_ || (!serial.empty() && !known)) {
+    return false;
+  }
+  ForgetUnitContent();
+  folder_.clear();  // no unit's headers may add to these logs
+  DropLogs();
+  showsStored_ = true;
+  if (!serial.empty()) {
+    LoadStoredLogs((root_ / ("DEVICE" + serial)).string() + "/", false);
+  }
+  Raise<ev_StoredLogsShown>(serial, static_cast<int>(logMap_.size()), units);
+  Raise<ev_PopulateGrid>(Logs());
+  return true;
+}
+
+void LogManager::ShowLastUnitsLogs() {
+  unitConnected_ = false;
+  if (lastUnit_ && !showsStored_) {
+    ShowStoredLogs(UnitToShow());
+  }
+}
+
+void LogManager::OnLookForDevices(const ev_LookForDevices::EventType&) {
+  ShowLastUnitsLogs();
+}
+
+// Heard after the application manager, which has already dropped the unit's logs when it
+// searches again; a unit whose logs were all stored keeps them until here.
+void LogManager::OnDeviceLost(const ev_DeviceLostEvent&) {
+  ShowLastUnitsLogs();
 }
 
 // ---- the unit's headers ---------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "core/events/StringTable.h"
 #include "core/managers/AppManager.h"
+#include "core/managers/DeviceManager.h"
 #include "platform/SettingsFile.h"
 #include "toolkit/FunctorMgr.h"
 
@@ -100,10 +101,12 @@ void PortWatch::OnDeviceReady(const ev_DeviceReadyEvent&) {
   unitIdle_ = connected_;
 }
 
+// Told as the loss of a unit that the search gave up on: the window stops showing it as
+// connected and offers the Connect button, and no search starts until one is asked for or a
+// port appears.
 void PortWatch::OnPortRemoved(const std::string&) {
   if (connected_ && unitIdle_ && !UnitPortPresent()) {
-    connected_ = false;
-    unitIdle_ = false;
+    Raise<ev_DeviceLost>(DeviceManager::kMaximumAttempts, DeviceManager::kMaximumAttempts);
   }
 }
 

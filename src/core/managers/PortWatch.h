@@ -19,8 +19,8 @@ namespace Halvo::Outdoor {
 // A unit's port that disappears while the device manager talks to it is the device loss the
 // program already handles. Once every log is stored the device manager no longer talks to the
 // unit, and would not notice it being pulled out: so when, after that, the port where the unit
-// answered ("LastGoodPort") is gone, no unit counts as connected here any more, and plugging
-// one in again starts a search.
+// answered ("LastGoodPort") is gone, this tells the unit's loss (ev_DeviceLost, as after a
+// search that gave up), and plugging one in again starts a search.
 //
 // Create it once the managers exist, on the window thread, and destroy it there.
 class PortWatch {

@@ -40,15 +40,21 @@ TEST(AppManagerTest, DeviceLostRetriesSilentlyUntilTheLastAttempt) {
   EXPECT_TRUE(journal.progress.empty());  // a silent retry does not reset the progress
 }
 
-TEST(AppManagerTest, ExportNeedsAChosenLogAndLossForgetsIt) {
+// The chosen log outlives searches and losses (the stored logs stay in view without the unit),
+// but never the log itself.
+TEST(AppManagerTest, ExportNeedsAChosenLogThatIsForgottenWhenItGoes) {
   Searches journal;
   AppManager::Instance().SendCurrentLog();
   EXPECT_TRUE(journal.sent.empty());
   auto* log = reinterpret_cast<OutdoorLog*>(0x1000);  // never dereferenced
+  auto* other = reinterpret_cast<OutdoorLog*>(0x2000);
   AppManager::Instance().SetCurrentLog(log);
   AppManager::Instance().SendCurrentLog();
   EXPECT_EQ(journal.sent, std::vector<OutdoorLog*>{log});
   Raise<ev_DeviceLost>(10, 10);
+  Raise<ev_RemoveFromGrid>(other);
+  EXPECT_EQ(AppManager::Instance().CurrentLog(), log);
+  Raise<ev_RemoveFromGrid>(log);
   EXPECT_EQ(AppManager::Instance().CurrentLog(), nullptr);
 }
 

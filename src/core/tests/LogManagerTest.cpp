@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -396,6 +398,204 @@ TEST_F(LogManagerTest, ImplausiblePointCountGetsNoPlaceholderSamples) {
   for (OutdoorLog* log : unit.pending) {
     EXPECT_TRUE(log->Samples().Get().empty());
   }
+}
+
+// ---- stored logs without the unit ------------------------------------------------------------
+
+// What the window would be told of the stored logs shown without a unit.
+class StoredView {
+ public:
+  StoredView() : shown_(this, &StoredView::OnShown), grid_(this, &StoredView::OnGrid) {}
+  int times = 0;  // how often stored logs were shown
+  ev_StoredLogsShown last;
+  LogMapType grid;
+
+ private:
+  void OnShown(const ev_StoredLogsShownEvent& e) {
+    ++times;
+    last = e.Value();
+  }
+  void OnGrid(const ev_PopulateGrid::EventType& e) { grid = e->logs; }
+  TValueEventObserverProxy<StoredView, ev_StoredLogsShownEvent> shown_;
+  TValueEventObserverProxy<StoredView, ev_PopulateGrid> grid_;
+};
+
+class StoredLogsTest : public LogManagerTest {
+ protected:
+  void SetUp() override {
+    LogManagerTest::SetUp();
+    KeepInView();
+  }
+  void KeepInView() {
+    LogManager::Instance().KeepStoredLogsInView(
+        LogManager::LastUnitMemory{[this] { return remembered_; },
+                                   [this](const std::string& serial) {
+                                     remembered_ = serial;
+                                     ++rememberings_;
+                                   }});
+  }
+  void TearDown() override {
+    LogManager::Instance().KeepStoredLogsInView(std::nullopt);
+    LogManagerTest::TearDown();
+  }
+
+  // A log as an earlier connection of its unit stored it.
+  fs::path Store(const std::string& serial, const std::string& name, time_type start, int status,
+                 int ignore = 0) {
+    const fs::path folder = root_ / ("DEVICE" + serial);
+    fs::create_directories(folder);
+    const std::string path = (folder / name).string();
+    OutdoorLog log(path);
+    log.LogFileName().Set(path.c_str());
+    log.LogStatus().Set(status);
+    log.Ignore().Set(ignore);
+    log.StartTime().Set(start);
+    log.Duration().Set(60.0 * start.minute);
+    log.Samples().Set(std::vector<OutdoorSampleData>(3, OutdoorSampleData{1, 2, 47, 8, 0, 0, 400}));
+    return path;
+  }
+
+  // A search with no unit, as the program starts one.
+  static void Search() { Raise<ev_LookForDevices>(true); }
+
+  std::string remembered_;
+  int rememberings_ = 0;
+};
+
+TEST_F(StoredLogsTest, WithoutAUnitItsDownloadedLogsAreShownAsTheyAreAndStayThroughTheSearch) {
+  const std::vector<fs::path> downloaded = {
+      Store("05180099", "090601100000.dat", {2009, 6, 1, 10, 0, 0, 0}, LogStatusValue::kDownloaded),
+      Store("05180099", "090602100000.dat", {2009, 6, 2, 10, 5, 0, 0}, LogStatusValue::kExported),
+      // Deleted on the unit since: still a track of this computer's.
+      Store("05180099", "090603100000.dat", {2009, 6, 3, 10, 9, 0, 0}, LogStatusValue::kDownloaded,
+            1)};
+  Store("05180099", "090604100000.dat", {2009, 6, 4, 10, 0, 0, 0}, LogStatusValue::kHeaderOnly);
+  std::ofstream(Folder() / "090605100000.dat") << "damaged";
+  std::vector<std::string> before;
+  for (const fs::path& file : downloaded) {
+    before.push_back(ReadText(file));
+  }
+  remembered_ = "05180099";
+  StoredView view;
+
+  Search();
+  EXPECT_EQ(view.times, 1);
+  EXPECT_EQ(view.last.serial, "05180099");
+  EXPECT_EQ(view.last.count, 3);
+  EXPECT_EQ(view.last.units, std::vector<std::string>{"05180099"});
+  std::vector<fs::path> listed;
+  for (const auto& [start, log] : view.grid) {
+    listed.emplace_back(log->LogFileName().Text());
+  }
+  EXPECT_EQ(listed, downloaded);  // by start time; the header-only log is no track yet
+  EXPECT_EQ(ReadText(Folder() / "090605100000.dat.damaged"), "damaged");  // set aside as ever
+  EXPECT_TRUE(LogManager::Instance().ShowsStoredLogs());
+  EXPECT_TRUE(LogManager::Instance().Folder().empty());
+
+  // The search's attempts and their retries keep the same logs: nothing is loaded again.
+  const LogMapType shown = LogManager::Instance().Logs();
+  Raise<ev_DeviceLost>(1, 10);
+  AppManager::Instance().Connect();
+  Search();
+  Raise<ev_DeviceLost>(10, 10);
+  EXPECT_EQ(view.times, 1);
+  EXPECT_EQ(LogManager::Instance().Logs(), shown);
+
+  // Nothing was written to them: another program may write them meanwhile.
+  LogManager::Instance().KeepStoredLogsInView(std::nullopt);
+  EXPECT_TRUE(LogManager::Instance().Logs().empty());
+  for (std::size_t i = 0; i < downloaded.size(); ++i) {
+    EXPECT_EQ(ReadText(downloaded[i]), before[i]) << downloaded[i];
+  }
+  EXPECT_TRUE(fs::exists(Folder() / "090604100000.dat"));
+}
+
+TEST_F(StoredLogsTest, TheUnitShownIsTheLastConnectedElseTheLastChangedAndTheUserMayChoose) {
+  using namespace std::chrono_literals;
+  Store("05180001", "100101000000.dat", {2010, 1, 1, 0, 0, 0, 0}, LogStatusValue::kDownloaded);
+  Store("05180002", "110101000000.dat", {2011, 1, 1, 0, 0, 0, 0}, LogStatusValue::kDownloaded);
+  Store("05180002", "110102000000.dat", {2011, 1, 2, 0, 0, 0, 0}, LogStatusValue::kDownloaded);
+  fs::create_directories(root_ / "notaunit");
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(root_ / "DEVICE05180001", now);
+  fs::last_write_time(root_ / "DEVICE05180002", now - 1h);
+  StoredView view;
+  LogManager& logs = LogManager::Instance();
+  EXPECT_EQ(logs.StoredUnits(), (std::vector<std::string>{"05180001", "05180002"}));
+
+  struct Case {
+    std::string remembered;
+    std::string shown;
+  };
+  for (const Case& c : {Case{"05180002", "05180002"}, Case{"", "05180001"},
+                        Case{"05189999", "05180001"}, Case{"../DEVICE05180002", "05180001"}}) {
+    SCOPED_TRACE(c.remembered);
+    logs.KeepStoredLogsInView(std::nullopt);
+    KeepInView();
+    remembered_ = c.remembered;
+    Search();
+    EXPECT_EQ(view.last.serial, c.shown);
+    EXPECT_EQ(view.last.units.size(), 2u);
+  }
+
+  // The user's choice, among the units that have a folder only.
+  ASSERT_TRUE(logs.ShowStoredLogs("05180002"));
+  EXPECT_EQ(view.last.serial, "05180002");
+  EXPECT_EQ(view.last.count, 2);
+  EXPECT_EQ(view.grid.size(), 2u);
+  const int shown = view.times;
+  EXPECT_FALSE(logs.ShowStoredLogs("05189999"));
+  EXPECT_FALSE(logs.ShowStoredLogs("../DEVICE05180001"));
+  EXPECT_EQ(view.times, shown);
+  EXPECT_EQ(logs.Logs().size(), 2u);
+  EXPECT_EQ(rememberings_, 0);  // choosing is not connecting
+
+  // No folder at all: nothing to show, and the window is told so.
+  fs::remove_all(root_);
+  fs::create_directories(root_);
+  logs.KeepStoredLogsInView(std::nullopt);
+  KeepInView();
+  Search();
+  EXPECT_EQ(view.last.serial, "");
+  EXPECT_TRUE(view.grid.empty());
+}
+
+TEST_F(StoredLogsTest, AUnitFoundTakesTheirPlaceWithNothingFetchedTwiceAndTheyComeBackAtItsLoss) {
+  UnitStandIn unit;
+  unit.headers = {Header(2009, 6, 14, 7, 12, 5, 3, 100), Header(2009, 6, 15, 7, 12, 5, 4, 200)};
+  Found();
+  EXPECT_EQ(remembered_, "05180099");
+  unit.DeliverHeaders();
+  for (OutdoorLog* log : unit.pending) {
+    UnitStandIn::Store(log);
+  }
+  unit.pending.clear();
+  unit.downloaded.clear();
+
+  // Pulled out once every log was stored: the same logs again, now from the disk.
+  StoredView view;
+  Raise<ev_DeviceLost>(10, 10);
+  ASSERT_EQ(view.times, 1);
+  EXPECT_EQ(view.last.serial, "05180099");
+  EXPECT_EQ(view.last.count, 2);
+  // Exported without the unit, as the export marks it.
+  OutdoorLog* first = view.grid.begin()->second;
+  first->LogStatus().Set(LogStatusValue::kExported);
+  ASSERT_TRUE(first->Save());
+  const std::string exported = first->LogFileName().Text();
+
+  // Plugged in again: the unit's content, matched to what is stored.
+  AppManager::Instance().Connect();
+  EXPECT_EQ(view.times, 1);
+  Found();
+  EXPECT_FALSE(LogManager::Instance().ShowsStoredLogs());
+  EXPECT_FALSE(LogManager::Instance().ShowStoredLogs("05180099"));  // not while connected
+  unit.DeliverHeaders();
+  EXPECT_TRUE(unit.downloaded.empty());
+  EXPECT_TRUE(LogManager::Instance().AllDownloaded());
+  EXPECT_EQ(OutdoorLog(exported).LogStatus().Get(), LogStatusValue::kExported);
+  EXPECT_EQ(rememberings_, 1);
+  EXPECT_EQ(DatFiles().size(), 2u);
 }
 
 TEST(LogManagerNames, FileStemIsTwoDigitFields) {

@@ -186,7 +186,8 @@ TEST_F(PortWatchTest, PortAppearingWhileUnitIsConnectedIsLeftAlone) {
 }
 
 // Once every log is stored nothing talks to the unit, so pulling it out loses nothing the
-// device manager would notice; plugging it in again still starts a search.
+// device manager would notice: the watch tells the loss, and plugging it in again still
+// starts a search.
 TEST_F(PortWatchTest, UnitPulledOutAfterEveryLogIsStoredIsSearchedWhenPluggedInAgain) {
   Journal journal;
   {
@@ -196,6 +197,8 @@ TEST_F(PortWatchTest, UnitPulledOutAfterEveryLogIsStoredIsSearchedWhenPluggedInA
   }
   RunFor(300ms);
   EXPECT_TRUE(watch_->Idle());
+  ASSERT_FALSE(journal.lost.empty()) << "the window would go on showing the unit";
+  EXPECT_EQ(journal.lost.back(), std::make_pair(10, 10));
 
   auto again = StartSim();
   SearchStarts searches;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "core/managers/LogManager.h"
 #include "gui/GUIManager.h"
 #include "gui/LogGrid.h"
+#include "gui/RegionalTexts.h"
 #include "gui/TfraDeviceR7.h"
 #include "gui/TfraGrid.h"
 #include "gui/TfraNoConn.h"
@@ -27,6 +29,7 @@
 #include "gui/tests/GuiTesting.h"
 #include "platform/earth/LinuxEarthHost.h"
 #include "platform/version/testing/FakeTree.h"
+#include "storage/DateTime.h"
 #include "testing/ReceiverQueue.h"
 
 namespace Halvo::Outdoor {
@@ -36,19 +39,6 @@ using Testing::DoubleClick;
 using Testing::MakeLog;
 using Testing::Start;
 using Testing::WaitFor;
-
-// Remembers what the desktop was asked to open instead of opening it.
-class RecordingHandler : public IDefaultHandler {
- public:
-  explicit RecordingHandler(std::vector<std::string>& opened) : opened_(opened) {}
-  bool Open(const std::string& pathOrAddress) override {
-    opened_.push_back(pathOrAddress);
-    return true;
-  }
-
- private:
-  std::vector<std::string>& opened_;
-};
 
 // The controls of the main window that the manager drives, laid out in a plain window, and a
 // manager of their own. Google Earth is whatever a fake file tree holds.
@@ -85,10 +75,12 @@ class GUIManagerTest : public ::testing::Test {
     gui_.SetGrid(grid_->Tree());
     gui_.SetGridStatusLabel(grid_->lblDevStatus());
     gui_.SetPortHintLabel(portHint_);
+    gui_.SetUnitChoice(grid_->cmbUnit());
     gui_.SetEarthStatusSource([this] { return ComputeGEStatus(host_); });
     gui_.SetPermissionHintSource([this] { return permissionHint_; });
 
-    GoogleManager::Instance().SetDefaultHandler(std::make_unique<RecordingHandler>(opened_));
+    GoogleManager::Instance().SetDefaultHandler(
+        std::make_unique<Testing::RecordingHandler>(opened_));
     AppManager::Instance().SetCurrentLog(nullptr);
     LogManager::Instance().SetRootFolder(folder_.Path());
   }
@@ -127,6 +119,16 @@ class GUIManagerTest : public ::testing::Test {
   }
   static bool Shown(const QWidget* widget) { return !widget->isHidden(); }
 
+  // What a cell of the grid shows.
+  CellLook Cell(int row, std::string_view column) {
+    const QModelIndex index = Tree().model()->index(row, ColumnNamed(Tree(), column));
+    QStyleOptionViewItem look;
+    look.initFrom(&Tree());
+    static_cast<LogCellDelegate*>(Tree().itemDelegateForIndex(index))
+        ->initStyleOption(&look, index);
+    return {look.text.toStdString(), look.font.bold(), look.font.strikeOut()};
+  }
+
   void MoveMouse(QWidget* over, QPoint at) {
     QMouseEvent move(QEvent::MouseMove, at, over->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
@@ -140,6 +142,9 @@ class GUIManagerTest : public ::testing::Test {
   std::vector<std::string> opened_;
   std::string permissionHint_;
 
+  // Made before the window and gone after it: the window's last layout, as it goes, still
+  // asks the manager how its cells look.
+  GUIManager gui_;
   QWidget window_;
   TfraNoConn* noConn_ = new TfraNoConn(&window_);
   TfraDeviceR7* device_ = new TfraDeviceR7(&window_);
@@ -150,8 +155,131 @@ class GUIManagerTest : public ::testing::Test {
   QLabel* message_ = new QLabel(panel_);
   QProgressBar* progress_ = new QProgressBar(panel_);
   QLabel* portHint_ = new QLabel(&window_);
-  GUIManager gui_;
 };
+
+// The real log manager keeps a unit's stored logs in view while no unit is connected, for one
+// test; the last unit connected is remembered here.
+class StoredLogsInView {
+ public:
+  explicit StoredLogsInView(std::string remembered) : remembered_(std::move(remembered)) {
+    LogManager::Instance().KeepStoredLogsInView(
+        LogManager::LastUnitMemory{[this] { return remembered_; },
+                                   [this](const std::string& serial) { remembered_ = serial; }});
+  }
+  ~StoredLogsInView() { LogManager::Instance().KeepStoredLogsInView(std::nullopt); }
+
+ private:
+  std::string remembered_;
+};
+
+TEST_F(GUIManagerTest, WithoutAUnitItsStoredLogsAreListedAndExportedAsWithIt) {
+  InstallEarth();
+  const std::filesystem::path unit = folder_.Path() / "DEVICE05180099";
+  std::filesystem::create_directories(unit);
+  struct Stored {
+    SwToolkit::time_type start;
+    int status;
+    int ignore;  // 1: the unit connected last no longer had it
+    double duration;
+  };
+  // Newest first, as the grid lists them.
+  const Stored stored[] = {
+      {Start(2011, 3, 4, 12, 0), LogStatusValue::kDownloaded, 0, 359999},
+      {Start(2010, 2, 3, 11, 0), LogStatusValue::kDownloaded, 0, 1},
+      {Start(2010, 1, 2, 10, 0), LogStatusValue::kExported, 1, 45},
+      {Start(2009, 7, 1, 9, 30), LogStatusValue::kDownloaded, 1, 7200},
+      {Start(2009, 6, 15, 8, 0), LogStatusValue::kExported, 0, 60},
+      {Start(2009, 6, 14, 7, 12), LogStatusValue::kDownloaded, 0, 3725},
+  };
+  for (const Stored& log : stored) {
+    const std::string name = LogManager::FileStem(log.start) + ".dat";
+    MakeLog((unit / name).string(), log.start, log.status, log.ignore, log.duration);
+  }
+  MakeLog((unit / "120101000000.dat").string(), Start(2012, 1, 1), LogStatusValue::kHeaderOnly);
+  std::ofstream(unit / "120202000000.dat") << "not a log";
+  StoredLogsInView inView("05180099");
+
+  Raise<ev_LookForDevices>(true);
+  ASSERT_EQ(Tree().topLevelItemCount(), 6);
+  for (int row = 0; row < 6; ++row) {
+    SCOPED_TRACE(row);
+    const CellLook date = Cell(row, kColDate);
+    EXPECT_EQ(date.text, StartText(stored[row].start));
+    EXPECT_EQ(date.bold, stored[row].status == LogStatusValue::kDownloaded);
+    EXPECT_FALSE(date.strikeOut);
+    EXPECT_EQ(Cell(row, kColDuration).text, DurationText(stored[row].duration));
+  }
+  EXPECT_TRUE(std::filesystem::exists(unit / "120202000000.dat.damaged"));
+  EXPECT_EQ(grid_->lblDevStatus()->text(),
+            "6 log(s) stored for unit 05180099, which is not connected.\n"
+            "Plug in your device now.");
+  EXPECT_TRUE(Shown(noConn_));
+  EXPECT_FALSE(Shown(device_));
+  EXPECT_FALSE(Shown(grid_->cmbUnit()));  // one unit: nothing to choose
+  MoveMouse(Tree().viewport(), QPoint(5, Tree().viewport()->height() - 3));
+  EXPECT_EQ(Tree().toolTip(), "List displays the stored logs of a unit that is not connected.");
+
+  // The newest is chosen; a double-click exports it as it would with the unit.
+  OutdoorLog* newest = CurrentLog();
+  ASSERT_NE(newest, nullptr);
+  EXPECT_TRUE(Shown(export_));
+  DoubleClick(Tree().viewport(), Tree().visualItemRect(Tree().currentItem()).center());
+  const std::string file = newest->LogFileName().Text();
+  const std::string kml = std::filesystem::path(file).replace_extension(".kml").string();
+  EXPECT_EQ(opened_, std::vector<std::string>{kml});
+  EXPECT_GT(std::filesystem::file_size(kml), 0u);
+  EXPECT_EQ(OutdoorLog(file).LogStatus().Get(), LogStatusValue::kExported);
+  EXPECT_FALSE(Cell(0, kColDate).bold);
+
+  // The search's attempts leave the list and the choice as they are.
+  Raise<ev_DeviceLost>(1, 10);
+  EXPECT_EQ(Tree().topLevelItemCount(), 6);
+  EXPECT_EQ(CurrentLog(), newest);
+  EXPECT_EQ(AppManager::Instance().CurrentLog(), newest);
+  EXPECT_TRUE(Shown(export_));
+  Raise<ev_DeviceLost>(10, 10);
+  EXPECT_EQ(grid_->lblDevStatus()->text(),
+            "6 log(s) stored for unit 05180099, which is not connected.\nDevice not found.");
+  EXPECT_EQ(Tree().topLevelItemCount(), 6);
+}
+
+TEST_F(GUIManagerTest, SeveralUnitsGetAChoiceAboveTheGridWhileNoneIsConnected) {
+  const std::filesystem::path first = folder_.Path() / "DEVICE05180001";
+  const std::filesystem::path second = folder_.Path() / "DEVICE05180002";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  MakeLog((first / "100101000000.dat").string(), Start(2010, 1, 1), LogStatusValue::kDownloaded);
+  MakeLog((second / "110101000000.dat").string(), Start(2011, 1, 1), LogStatusValue::kDownloaded);
+  MakeLog((second / "110102000000.dat").string(), Start(2011, 1, 2), LogStatusValue::kExported);
+  StoredLogsInView inView("05180002");
+  QComboBox* choice = grid_->cmbUnit();
+
+  Raise<ev_LookForDevices>(true);
+  EXPECT_EQ(Tree().topLevelItemCount(), 2);
+  ASSERT_TRUE(Shown(choice));
+  ASSERT_EQ(choice->count(), 2);
+  EXPECT_EQ(choice->currentText(), "Unit 05180002");
+
+  QTest::keyClick(choice, Qt::Key_Up);  // the user picks the other unit
+  EXPECT_EQ(choice->currentText(), "Unit 05180001");
+  ASSERT_EQ(Tree().topLevelItemCount(), 1);
+  EXPECT_EQ(CurrentLog()->StartTime().Get(), Start(2010, 1, 1));
+  EXPECT_EQ(grid_->lblDevStatus()->text(),
+            "1 log(s) stored for unit 05180001, which is not connected.\n"
+            "Plug in your device now.");
+
+  // A unit connects: the grid is its own, and there is nothing to choose.
+  Raise<ev_DeviceFound>(93, "05180002", "DEVICE");
+  EXPECT_FALSE(Shown(choice));
+  EXPECT_EQ(Tree().topLevelItemCount(), 0);
+  EXPECT_FALSE(Shown(export_));
+  EXPECT_EQ(AppManager::Instance().CurrentLog(), nullptr);
+  // Lost before its list was read: the stored logs of the unit connected last come back.
+  Raise<ev_DeviceLost>(0, 10);
+  EXPECT_TRUE(Shown(choice));
+  EXPECT_EQ(choice->currentText(), "Unit 05180002");
+  EXPECT_EQ(Tree().topLevelItemCount(), 2);
+}
 
 TEST_F(GUIManagerTest, PopulatingAnEmptyGridFocusesTheNewestLogAndShowsExportAndPreview) {
   InstallEarth();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -50,11 +51,13 @@ class GpxSaveMenuTest : public ::testing::Test {
 
   // The menu on that row: whether both of its entries, "Save as GPX…" and "Save as CSV…",
   // can be chosen (nothing when no menu opens), and with save, the one at that place in the
-  // menu is chosen and the name the file dialog offers is taken.
-  std::optional<bool> OpenMenu(QPoint at, std::optional<int> save = std::nullopt) {
+  // menu is chosen and the name the file dialog offers is taken, after what happens meanwhile
+  // while the dialog is open.
+  std::optional<bool> OpenMenu(QPoint at, std::optional<int> save = std::nullopt,
+                               std::function<void()> meanwhile = {}) {
     std::optional<bool> enabled;
     WhenOpen<QMenu>([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
-                    [&enabled, save](QMenu* menu) {
+                    [&enabled, save, meanwhile](QMenu* menu) {
                       QAction* gpx = Testing::ActionNamed(*menu, "Save as GPX…");
                       QAction* csv = Testing::ActionNamed(*menu, "Save as CSV…");
                       enabled =
@@ -63,7 +66,7 @@ class GpxSaveMenuTest : public ::testing::Test {
                         menu->close();
                         return;
                       }
-                      TakeOfferedFile();
+                      TakeOfferedFile(meanwhile);
                       (*save == 0 ? gpx : csv)->trigger();
                       menu->close();
                     });
@@ -73,10 +76,13 @@ class GpxSaveMenuTest : public ::testing::Test {
 
   // As a user pressing Save on the name offered. (A name typed in by the test could lose a
   // race with the dialog's own selection once it has read its folder.)
-  static void TakeOfferedFile() {
+  static void TakeOfferedFile(const std::function<void()>& meanwhile) {
     WhenOpen<QFileDialog>(
         [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
-        [](QFileDialog* dialog) {
+        [meanwhile](QFileDialog* dialog) {
+          if (meanwhile) {
+            meanwhile();
+          }
           static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the name first
         });
   }
@@ -113,6 +119,32 @@ TEST_F(GpxSaveMenuTest, SavesADownloadedLogAsGpxAndLeavesItUnexported) {
   EXPECT_NE(csv.find("\r\n,47.3685528,8.5098353,448.5,0.0,\r\n"), std::string::npos) << csv;
   EXPECT_EQ(log->LogStatus().Get(), LogStatusValue::kDownloaded);
   EXPECT_EQ(Contents(log->FilePath()), stored);
+}
+
+// The dialog lets the window's other work run: a unit found meanwhile takes the stored logs
+// that were listed without it away.
+TEST_F(GpxSaveMenuTest, ALogThatGoesWhileTheDialogIsOpenIsNotWrittenAndTheUserIsTold) {
+  auto log = MakeLog(folder_.File("090516071204.dat"), Start(2009, 5, 16, 7, 12),
+                     LogStatusValue::kDownloaded);
+  std::string told;
+  const QByteArray home = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(folder_.Path().string()));
+  EXPECT_EQ(
+      OpenMenu(Row(log.get()), 0,
+               [&] {
+                 delete grid_.topLevelItem(0);
+                 log.reset();
+                 WhenOpen<QMessageBox>(
+                     [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                     [&told](QMessageBox* box) {
+                       told = box->text().toStdString();
+                       box->close();
+                     });
+               }),
+      true);
+  qputenv("HOME", home);
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "090516071204.gpx"));
+  EXPECT_NE(told.find("no longer listed"), std::string::npos) << told;
 }
 
 TEST_F(GpxSaveMenuTest, ALogNotDownloadedYetHasNothingToSave) {

@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/preview/TrackPreview.h"
+#include "platform/earth/EarthHost.h"
 #include "platform/version/testing/FakeTree.h"
 #include "storage/OutdoorLog.h"
 
@@ -42,6 +44,19 @@ inline void DoubleClick(QWidget* on, QPoint at) {
   QTest::mouseClick(on, Qt::LeftButton, {}, at);
   QTest::mouseDClick(on, Qt::LeftButton, {}, at);
 }
+
+// Remembers what the desktop was asked to open instead of opening it.
+class RecordingHandler : public Outdoor::IDefaultHandler {
+ public:
+  explicit RecordingHandler(std::vector<std::string>& opened) : opened_(opened) {}
+  bool Open(const std::string& pathOrAddress) override {
+    opened_.push_back(pathOrAddress);
+    return true;
+  }
+
+ private:
+  std::vector<std::string>& opened_;
+};
 
 // Acts on the first widget of the kind that opens, whenever it opens: a menu or a dialog runs
 // its own event loop, so the test's steps wait in a timer.

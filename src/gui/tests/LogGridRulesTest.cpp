@@ -100,6 +100,10 @@ TEST(LogGridRules, HintsFollowTheSpotUnderTheMouse) {
       {{Kind::Header, true, nullptr, "colDate"}, kStrSortByDate, true},
       {{Kind::Header, true, nullptr, "colDuration"}, kStrSortByDuration, true},
       {{Kind::Elsewhere, true, nullptr, ""}, kStrListDisplaysContent, false},
+      // Without the unit the list says what it shows instead.
+      {{Kind::FocusedRow, false, nullptr, "", true}, kStrListDisplaysStored, false},
+      {{Kind::Elsewhere, true, nullptr, "", true}, kStrListDisplaysStored, false},
+      {{Kind::OtherRow, true, &downloaded, "", true}, kStrSelectLogToExport, false},
   };
   int asked = 0;
   for (const Case& c : cases) {

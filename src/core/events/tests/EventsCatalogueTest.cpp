@@ -85,6 +85,8 @@ TEST(StringTableTest, FormatsPlaceholders) {
   EXPECT_EQ(FormatStr(kStrDeviceFound, "DEVICE"), "DEVICE device found.");
   EXPECT_EQ(FormatStr(kStrGoogleEarthProInstalled, 7, 3), "Google Earth Pro 7.3 installed.");
   EXPECT_EQ(FormatStr(kStrLogsFound, 12), "12 Log(s) found on device.");
+  EXPECT_EQ(FormatStr(kStrLogsStored, 6, "05180099"),
+            "6 log(s) stored for unit 05180099, which is not connected.");
   EXPECT_STREQ(LoadStr(22006), "");
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ProgramPaths.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/RegularFile.h"
 #include "toolkit/Diagnostics.h"
 
 namespace Halvo::Platform {
@@ -56,8 +58,17 @@ std::string ErrorLogOfRunningProgram() {
   return ec ? std::string() : ProgramPaths(exe).ErrorLogFile().string();
 }
 
+// Opened as the call trace is: whatever else lies under the name is left alone.
+// Its folder is made only now: a program that logs nothing makes none.
+int OpenErrorLog(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);  // a failure shows in the open
+  return OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT).release();
+}
+
 [[maybe_unused]] const bool g_errorLogLocated =
-    (Diagnostics::SetErrorLogLocator(&ErrorLogOfRunningProgram), true);
+    (Diagnostics::SetErrorLogLocator(&ErrorLogOfRunningProgram),
+     Diagnostics::SetErrorLogOpener(&OpenErrorLog), true);
 
 }  // namespace
 
@@ -110,17 +121,14 @@ fs::path ProgramPaths::ErrorLogFile() const {
   if (BesideExecutable()) {
     return executable_.parent_path() / kFileName;
   }
-  const fs::path folder = DataFolder(Name());
-  std::error_code ec;
-  fs::create_directories(folder, ec);  // a failure shows as a log that cannot be opened
-  return folder / kFileName;
+  return DataFolder(Name()) / kFileName;
 }
 
 fs::path ProgramPaths::SettingsFile() const {
   if (BesideExecutable()) {
     return executable_.parent_path() / (Name() + ".ini");
   }
-  return EnsureFolder(XdgFolder("XDG_CONFIG_HOME", ".config") / Name()) / (Name() + ".ini");
+  return XdgFolder("XDG_CONFIG_HOME", ".config") / Name() / (Name() + ".ini");
 }
 
 }  // namespace Halvo::Platform

@@ -22,13 +22,14 @@ class ProgramPaths {
   // when it is the XDG data folder.
   std::filesystem::path ProgramFolder() const;
   // "ErrorLog.txt" in the program folder: the program, the device library in its process and
-  // the command-line front end each name the same file. Writes no trace line of its own, since
-  // it is asked while the error log is being opened.
+  // the command-line front end each name the same file; its folder is made when the first line
+  // is logged. Writes no trace line of its own, since it is asked while the error log is being
+  // opened.
   std::filesystem::path ErrorLogFile() const;
   // The device library beside the executable, by its SONAME ("libr7.so.1"): an installed copy
   // ships the "libr7.so" link only for building host programs.
   std::filesystem::path DeviceLibrary() const;
-  // The settings file ("trailmill" -> "trailmill.ini").
+  // The settings file ("trailmill" -> "trailmill.ini"). Its folder is made by the first write.
   std::filesystem::path SettingsFile() const;
   // The executable's file name without its extension; for a companion program
   // ("trailmill-cli") the name of the program whose files it shares ("trailmill").

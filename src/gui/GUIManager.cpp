@@ -134,10 +134,11 @@ void GUIManager::ShowPreview(OutdoorLog* log) {
   if (previewImage_ == nullptr) {
     return;
   }
-  QPixmap preview;
-  const bool shown =
-      log != nullptr &&
-      preview.load(QString::fromStdString(TrackPreview::PathFor(log->LogFileName().Text())));
+  const QPixmap preview =
+      log != nullptr
+          ? QPixmap::fromImage(TrackPreview::Load(TrackPreview::PathFor(log->LogFileName().Text())))
+          : QPixmap();
+  const bool shown = !preview.isNull();
   if (shown) {
     // The bottom-left pixel is the background: it lets the frame's artwork show through.
     const QColor background = preview.toImage().pixelColor(0, preview.height() - 1);

@@ -106,10 +106,11 @@ bool ProgramPaths::BesideExecutable() const {
 }
 
 fs::path ProgramPaths::ProgramFolder() const {
-  if (BesideExecutable()) {
-    return executable_.parent_path();
-  }
-  return EnsureFolder(DataFolder(Name()));
+  return BesideExecutable() ? executable_.parent_path() : EnsureFolder(ProgramFolderPath());
+}
+
+fs::path ProgramPaths::ProgramFolderPath() const {
+  return BesideExecutable() ? executable_.parent_path() : DataFolder(Name());
 }
 
 fs::path ProgramPaths::DeviceLibrary() const {
@@ -117,11 +118,7 @@ fs::path ProgramPaths::DeviceLibrary() const {
 }
 
 fs::path ProgramPaths::ErrorLogFile() const {
-  constexpr const char* kFileName = "ErrorLog.txt";
-  if (BesideExecutable()) {
-    return executable_.parent_path() / kFileName;
-  }
-  return DataFolder(Name()) / kFileName;
+  return ProgramFolderPath() / "ErrorLog.txt";
 }
 
 fs::path ProgramPaths::SettingsFile() const {

@@ -21,6 +21,8 @@ class ProgramPaths {
   // The program folder: log folders and "r7debug.log" live here. Created on first use
   // when it is the XDG data folder.
   std::filesystem::path ProgramFolder() const;
+  // The same folder, not made: for saying where it is.
+  std::filesystem::path ProgramFolderPath() const;
   // "ErrorLog.txt" in the program folder: the program, the device library in its process and
   // the command-line front end each name the same file; its folder is made when the first line
   // is logged. Writes no trace line of its own, since it is asked while the error log is being

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "testing/CliRun.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
+#include "testing/CliRun.h"
 #include "testing/SimProcess.h"
 
 namespace {
@@ -90,15 +90,26 @@ TEST_F(CliWaitTest, NoUnitEndsWhenTheTimeIsUpWithNoUnitStatus) {
   EXPECT_EQ(StoredLogs(), 0u);
 }
 
+// Ctrl-C, a polite kill and a closed terminal each end the wait in order, not at once.
 TEST_F(CliWaitTest, InterruptedWaitEndsWithInterruptedStatus) {
-  auto run = Start({"download", "--wait", "30"});
-  ASSERT_TRUE(run->WaitForOutput(kWaiting, 30s));
-  const Clock::time_point interrupted = Clock::now();
-  run->Signal(SIGINT);
-  const CliRun::Result result = run->Finish(30s);
-  EXPECT_EQ(result.status, 130);
-  EXPECT_EQ(result.err.rfind("trailmill-cli: interrupted", 0), 0u) << result.err;
-  EXPECT_LT(Clock::now() - interrupted, 2s);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    auto run = Start({"download", "--wait", "30"});
+    ASSERT_TRUE(run->WaitForOutput(kWaiting, 30s)) << signal;
+    const Clock::time_point interrupted = Clock::now();
+    run->Signal(signal);
+    const CliRun::Result result = run->Finish(30s);
+    EXPECT_EQ(result.status, 130) << signal;
+    EXPECT_EQ(result.err.rfind("trailmill-cli: interrupted", 0), 0u) << result.err;
+    EXPECT_LT(Clock::now() - interrupted, 2s) << signal;
+  }
+}
+
+// "--wait 0" waits for nothing: the command ends as without --wait.
+TEST_F(CliWaitTest, WaitOfZeroSecondsDoesNotWait) {
+  const CliRun::Result result = Start({"download", "--wait", "0"})->Finish(60s);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "trailmill-cli: no unit found: the search gave up after 10 attempts\n");
+  EXPECT_EQ(result.out.find(kWaiting), std::string::npos);
 }
 
 }  // namespace

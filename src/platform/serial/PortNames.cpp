@@ -32,19 +32,27 @@ int WholeNumber(std::string_view text) {
   return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? value : -1;
 }
 
-// The same node, whichever links lead to it.
-bool SameNode(const std::string& a, const std::string& b) {
-  if (a == b) {
-    return true;
+// A path as it is asked about: the node it leads to, whichever links lead there. A stat per
+// name, not a walk of every link: a list of thousands of names is compared often.
+class NodeOf {
+ public:
+  explicit NodeOf(const std::string& path) : path_(path) {
+    exists_ = ::stat(path.c_str(), &node_) == 0;
   }
-  std::error_code ec;
-  const fs::path ca = fs::weakly_canonical(a, ec);
-  if (ec) {
-    return false;
+  bool SameAs(const std::string& other) const {
+    if (other == path_) {
+      return true;
+    }
+    struct stat node {};
+    return exists_ && ::stat(other.c_str(), &node) == 0 && node.st_dev == node_.st_dev &&
+           node.st_ino == node_.st_ino;
   }
-  const fs::path cb = fs::weakly_canonical(b, ec);
-  return !ec && ca == cb;
-}
+
+ private:
+  const std::string& path_;
+  struct stat node_ {};
+  bool exists_ = false;
+};
 
 }  // namespace
 
@@ -118,8 +126,9 @@ std::string PortNames::PathOf(int number) const {
 int PortNames::NumberOf(const std::string& path) const {
   const std::shared_ptr<const std::vector<Entry>> current = Current();
   const std::vector<Entry>& entries = *current;
+  const NodeOf node(path);
   for (const Entry& entry : entries) {
-    if (SameNode(entry.path, path)) {
+    if (node.SameAs(entry.path)) {
       return entry.number;
     }
   }

@@ -21,6 +21,7 @@
 #include "gui/RegionalTexts.h"
 #include "gui/SerialAccess.h"
 #include "gui/WindowsColour.h"
+#include "platform/SettingsFile.h"
 #include "storage/OutdoorLog.h"
 
 namespace Halvo::Outdoor {
@@ -134,7 +135,7 @@ void GUIManager::ShowPreview(OutdoorLog* log) {
   if (previewImage_ == nullptr) {
     return;
   }
-  const QPixmap preview =
+  QPixmap preview =
       log != nullptr
           ? QPixmap::fromImage(TrackPreview::Load(TrackPreview::PathFor(log->LogFileName().Text())))
           : QPixmap();
@@ -170,7 +171,10 @@ void GUIManager::OnDeviceLost(const ev_DeviceLostEvent& event) {
   SetShown(connectButton_, gaveUp);
   if (gaveUp) {
     SetGridStatus(LoadStr(kStrDeviceNotFound));
-    ShowPortHint(permissionHint_());
+    // A settings file that cannot be read (a folder or a named pipe in its place) is why no
+    // named port was tried: say so rather than leave "not found" unexplained.
+    const std::string settingsProblem = Platform::SettingsFile::ForRunningProgram().Problem();
+    ShowPortHint(settingsProblem.empty() ? permissionHint_() : settingsProblem);
   }
   ShowSourceFrame(false);
   SyncMessagePanel();

@@ -5,11 +5,11 @@
 namespace Halvo::Platform {
 
 // Where the running program keeps its things. Beside the executable when the user may
-// write there (a build tree, a portable copy) and it is not installed under /usr; otherwise the XDG folders named after the
-// executable: data in $XDG_DATA_HOME/<name>/, settings in $XDG_CONFIG_HOME/<name>/<name>.ini.
-// The device library asks the same questions about its host program, so both use one file.
-// The command-line front end goes by the desktop program's name, so that it, the program and
-// the library each host use one settings file and one log library.
+// write there (a build tree, a portable copy) and it is not installed under /usr; otherwise the XDG
+// folders named after the executable: data in $XDG_DATA_HOME/<name>/, settings in
+// $XDG_CONFIG_HOME/<name>/<name>.ini. The device library asks the same questions about its host
+// program, so both use one file. The command-line front end goes by the desktop program's name, so
+// that it, the program and the library each host use one settings file and one log library.
 class ProgramPaths {
  public:
   // Paths of the running executable (/proc/self/exe).

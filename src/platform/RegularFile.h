@@ -21,8 +21,8 @@ namespace Halvo::Platform {
 
 // Why a file could not be used.
 struct FileFailure {
-  int error = 0;        // errno of the step that failed; 0 for the cases below
-  mode_t type = 0;      // S_IFMT of what the name is when it is no regular file
+  int error = 0;    // errno of the step that failed; 0 for the cases below
+  mode_t type = 0;  // S_IFMT of what the name is when it is no regular file
   bool tooLarge = false;
 
   bool Failed() const { return error != 0 || type != 0 || tooLarge; }
@@ -39,8 +39,8 @@ UniqueFd OpenRegularFile(const std::filesystem::path& file, int flags,
 
 // The whole content of a regular file of at most maxBytes bytes. Nothing when the file is
 // missing (failure->error is ENOENT), is no regular file, is larger, or cannot be read.
-std::optional<std::string> ReadRegularFile(const std::filesystem::path& file,
-                                           std::size_t maxBytes, FileFailure* failure = nullptr);
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
+                                           FileFailure* failure = nullptr);
 
 // Appends text to a regular file; with create, a missing file is created, otherwise its
 // absence is the answer. False when nothing or not all of the text was written.

@@ -110,7 +110,8 @@ std::string ToUtf16(std::string_view text, bool bigEndian) {
 }  // namespace
 
 std::optional<SettingsText> SettingsText::FromBytes(std::string_view bytes) {
-  for (const auto& [bom, bigEndian] : {std::pair{kUtf16LeBom, false}, std::pair{kUtf16BeBom, true}}) {
+  for (const auto& [bom, bigEndian] :
+       {std::pair{kUtf16LeBom, false}, std::pair{kUtf16BeBom, true}}) {
     if (bytes.substr(0, bom.size()) == bom) {
       const std::optional<std::string> text = FromUtf16(bytes.substr(bom.size()), bigEndian);
       if (!text) {
@@ -228,8 +229,8 @@ bool SettingsText::Set(std::string_view section, std::string_view key, std::stri
     const std::size_t equals = line.content.find('=');
     if (Trim(std::string_view(line.content).substr(equals + 1)) != value) {
       const bool carriageReturn = !line.content.empty() && line.content.back() == '\r';
-      line.content = line.content.substr(0, equals + 1) + std::string(value) +
-                     (carriageReturn ? "\r" : "");
+      line.content =
+          line.content.substr(0, equals + 1) + std::string(value) + (carriageReturn ? "\r" : "");
       changed = true;
     }
     return i;

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,7 +101,8 @@ TEST(ProgramPathsTest, ErrorLogIsWrittenInTheProgramFolder) {
 // that is no regular file) holds no program and gets no line. (A test that blocks here fails by
 // its time-out.)
 TEST(ProgramPathsTest, ErrorLogThatIsANamedPipeHoldsNothing) {
-  const fs::path fifo = fs::path(::testing::TempDir()) / ("errorlog-fifo-" + std::to_string(::getpid()));
+  const fs::path fifo =
+      fs::path(::testing::TempDir()) / ("errorlog-fifo-" + std::to_string(::getpid()));
   fs::remove(fifo);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   Halvo::Diagnostics::SetErrorLogPath(fifo.string());

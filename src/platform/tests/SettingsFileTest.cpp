@@ -117,7 +117,8 @@ TEST_F(SettingsFileTest, ANameThatIsNoRegularFileReadsEmptyAndIsNeverWritten) {
   } cases[] = {
       {"named pipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); },
        "is a named pipe, not a regular file"},
-      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder, not a regular file"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); },
+       "is a folder, not a regular file"},
       {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
        "is a character device, not a regular file"},
       {"link loop", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
@@ -130,7 +131,8 @@ TEST_F(SettingsFileTest, ANameThatIsNoRegularFileReadsEmptyAndIsNeverWritten) {
     EXPECT_EQ(settings.ReadInteger("Port Settings", "ForcePortNr", -1), -1) << c.name;
     EXPECT_TRUE(settings.ReadSection("Port Names").empty()) << c.name;
     EXPECT_FALSE(settings.WriteInteger("Port Settings", "LastGoodPort", 3)) << c.name;
-    EXPECT_EQ(settings.Problem(), "the settings file " + path_.string() + " " + c.problem) << c.name;
+    EXPECT_EQ(settings.Problem(), "the settings file " + path_.string() + " " + c.problem)
+        << c.name;
   }
   EXPECT_TRUE(fs::is_symlink(path_));  // the loop is left as it was
   fs::remove(path_);

@@ -25,8 +25,9 @@ TEST(SettingsTextTest, ChangesOnlyTheLinesOfTheKey) {
     std::string section, key, value;
     std::string after;
   } cases[] = {
-      {"value replaced in place, the rest kept", "; mine\n[Port Settings]\n  LastGoodPort = 3\nodd line\n",
-       "Port Settings", "LastGoodPort", "200", "; mine\n[Port Settings]\n  LastGoodPort =200\nodd line\n"},
+      {"value replaced in place, the rest kept",
+       "; mine\n[Port Settings]\n  LastGoodPort = 3\nodd line\n", "Port Settings", "LastGoodPort",
+       "200", "; mine\n[Port Settings]\n  LastGoodPort =200\nodd line\n"},
       {"key added after the section's last line, not at the file's end",
        "[Port Settings]\nA=1\n\n[GUI Settings]\nB=2\n", "port settings", "C", "3",
        "[Port Settings]\nA=1\nC=3\n\n[GUI Settings]\nB=2\n"},

@@ -66,11 +66,13 @@ int OpenErrorLog(const std::string& path) {
   return OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT).release();
 }
 
-[[maybe_unused]] const bool g_errorLogLocated =
-    (Diagnostics::SetErrorLogLocator(&ErrorLogOfRunningProgram),
-     Diagnostics::SetErrorLogOpener(&OpenErrorLog), true);
-
 }  // namespace
+
+// Every program that links this layer names this (see CMakeLists.txt), so that the error log
+// is placed and opened the same way in each, also in one that never asks for its paths.
+extern "C" const bool halvo_error_log_placed;
+const bool halvo_error_log_placed = (Diagnostics::SetErrorLogLocator(&ErrorLogOfRunningProgram),
+                                     Diagnostics::SetErrorLogOpener(&OpenErrorLog), true);
 
 ProgramPaths ProgramPaths::ForRunningProgram() {
   std::error_code ec;

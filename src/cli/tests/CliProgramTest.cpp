@@ -566,9 +566,10 @@ TEST_F(CliProgramTest, ThousandsOfPortNamesAreReadOnce) {
   RunOk({"info"});
   CliRun run(Home() / "trailmill-cli", {"info"}, Home());
   std::this_thread::sleep_for(300ms);
+  const auto signalled = std::chrono::steady_clock::now();
   run.Signal(SIGTERM);
-  const auto result = run.Finish(30s);
-  EXPECT_NE(result.status, -1) << "SIGTERM did not end the run";
+  run.Finish(60s);  // ended by its handler or by the signal itself, whichever came first
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 20s) << "SIGTERM was not heard";
 }
 
 // No log downloaded: said in a line of its own.

@@ -115,7 +115,8 @@ std::string PortNames::PathOf(int number) const {
   if (number <= 0) {
     return {};
   }
-  for (const Entry& entry : *Current()) {
+  const std::shared_ptr<const std::vector<Entry>> entries = Current();
+  for (const Entry& entry : *entries) {
     if (entry.number == number) {
       return entry.path;
     }

@@ -10,7 +10,8 @@ namespace {
 constexpr int kNoForcedPort = -1;
 
 bool UsesSettings(Command command) {
-  return command != Command::kHelp && command != Command::kVersion && command != Command::kExport;
+  return command != Command::kHelp && command != Command::kVersion && command != Command::kExport &&
+         command != Command::kStats;
 }
 
 // The search of the device library tries only a forced port; 0 or a negative number other than

@@ -25,14 +25,20 @@ const std::map<std::string_view, Command>& RouteCommands() {
   return commands;
 }
 
-// Positive whole numbers only: "3", not "+3", "03x" or "0".
-std::optional<int> RouteNumber(std::string_view text) {
+// A whole number with an optional minus sign: "3", "-1", not "+3" or "03x".
+std::optional<int> WholeNumber(std::string_view text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 1) {
+  if (error != std::errc() || end != text.data() + text.size()) {
     return std::nullopt;
   }
   return value;
+}
+
+// Positive whole numbers only: "3", not "+3", "03x" or "0".
+std::optional<int> RouteNumber(std::string_view text) {
+  const std::optional<int> value = WholeNumber(text);
+  return value && *value >= 1 ? value : std::nullopt;
 }
 
 class Parser {
@@ -116,18 +122,23 @@ class Parser {
   }
 
   // The seconds are optional: a whole number after --wait is its value, any other word is not.
+  // 0 seconds is no wait at all; a negative number is a mistake, said with the option's name.
   void Wait(const std::optional<std::string>& inlineValue) {
-    invocation_.wait = true;
+    waitGiven_ = true;
     std::optional<int> seconds;
-    if (inlineValue) {
-      seconds = RouteNumber(*inlineValue);
-      if (!seconds) {
-        error_ = "--wait takes a number of seconds, not \"" + *inlineValue + "\"";
-      }
-    } else if (next_ < arguments_.size() && !optionsEnded_) {
-      seconds = RouteNumber(arguments_[next_]);
-      next_ += seconds ? 1 : 0;
+    const std::string* text = inlineValue ? &*inlineValue : nullptr;
+    if (!inlineValue && next_ < arguments_.size() && !optionsEnded_ &&
+        WholeNumber(arguments_[next_])) {
+      text = &arguments_[next_++];
     }
+    if (text != nullptr) {
+      seconds = WholeNumber(*text);
+      if (!seconds || *seconds < 0) {
+        error_ = "--wait takes a number of seconds (0 or more), not \"" + *text + "\"";
+        return;
+      }
+    }
+    invocation_.wait = !seconds || *seconds > 0;
     invocation_.waitSeconds = seconds.value_or(0);
   }
 
@@ -227,7 +238,7 @@ class Parser {
       error_ = "--port does not apply to " + std::string(command == Command::kExport  ? "export"
                                                          : command == Command::kStats ? "stats"
                                                                                       : "ports");
-    } else if (invocation_.wait && command != Command::kDownload) {
+    } else if (waitGiven_ && command != Command::kDownload) {
       error_ = "--wait applies to download only";
     } else if (fromLibrary && invocation_.all && !invocation_.logs.empty()) {
       error_ = "give either logs or --all to " +
@@ -242,6 +253,7 @@ class Parser {
   bool optionsEnded_ = false;
   bool helpOrVersion_ = false;
   bool portGiven_ = false;
+  bool waitGiven_ = false;
   std::string exportOption_;  // the last export-only option seen
   std::string statsOption_;   // the last stats-only option seen
   std::vector<std::string> words_;

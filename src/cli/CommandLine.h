@@ -32,7 +32,8 @@ struct Invocation {
   Command command = Command::kHelp;
   std::string port;  // --port: "COMn" or a device path; empty for the usual search
   bool quiet = false;
-  // download --wait [SECONDS]: wait for the unit; 0 seconds waits without limit
+  // download --wait [SECONDS]: wait for the unit, without limit when no SECONDS are given;
+  // "--wait 0" does not wait (wait stays false)
   bool wait = false;
   int waitSeconds = 0;
   // export, stats

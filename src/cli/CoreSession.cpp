@@ -1,5 +1,7 @@
 #include "cli/CoreSession.h"
 
+#include <system_error>
+
 #include "cli/MessageLoop.h"
 #include "core/managers/AppManager.h"
 #include "core/managers/CoreStart.h"
@@ -11,6 +13,11 @@ using namespace Outdoor;
 CoreSession::CoreSession(const std::filesystem::path& logLibrary) {
   // The loop first: it must outlive the device manager's worker.
   MessageLoop::Instance();
+  // Made here, where logs are about to be stored, rather than when the program starts: a
+  // command that stores nothing makes nothing. A failure shows as the unit's folder that
+  // cannot be made.
+  std::error_code ec;
+  std::filesystem::create_directories(logLibrary, ec);
   StartManagers({.logRoot = logLibrary});
 }
 

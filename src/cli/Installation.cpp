@@ -8,7 +8,7 @@ Installation Installation::OfRunningProgram() {
   const std::filesystem::path folder =
       Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
   const Platform::ProgramPaths program(folder / "trailmill");
-  return {program.DeviceLibrary(), program.ProgramFolder(), program.SettingsFile(),
+  return {program.DeviceLibrary(), program.ProgramFolderPath(), program.SettingsFile(),
           program.ErrorLogFile()};
 }
 

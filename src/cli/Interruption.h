@@ -4,9 +4,10 @@
 
 namespace Halvo::Cli {
 
-// Ctrl-C or a polite kill during a long transfer: the first SIGINT or SIGTERM is noted, so
-// that the command can stop the device work and leave the log library in order; a second one
-// ends the program at once, as usual. The handlers are restored when this object goes.
+// Ctrl-C, a polite kill or a closed terminal during a long transfer: the first SIGINT, SIGTERM
+// or SIGHUP is noted, so that the command can stop the device work and leave the log library
+// in order; a second one ends the program at once, as usual. The handlers are restored when
+// this object goes.
 class Interruption {
  public:
   Interruption();
@@ -19,6 +20,7 @@ class Interruption {
  private:
   struct sigaction previousInt_ {};
   struct sigaction previousTerm_ {};
+  struct sigaction previousHup_ {};
 };
 
 }  // namespace Halvo::Cli

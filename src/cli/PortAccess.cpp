@@ -10,6 +10,7 @@
 #include "platform/ComName.h"
 #include "platform/serial/PosixCommPort.h"
 #include "platform/serial/SerialAccess.h"
+#include "platform/serial/SerialNode.h"
 
 namespace Halvo::Cli {
 using Communication::PortNames;
@@ -97,12 +98,15 @@ Outcome ChoosePort(const std::string& text, const PortNames& names, ChosenPort& 
   }
   std::error_code ec;
   if (isPath && chosen.number == 0) {
+    if (!std::filesystem::exists(text, ec)) {
+      return Outcome::Fail(ExitStatus::kNoUnit, "no such port: " + text);
+    }
+    if (!Communication::IsSerialNode(text)) {
+      return Outcome::Fail(ExitStatus::kNoUnit, text + " is not a serial port");
+    }
     return Outcome::Fail(ExitStatus::kNoUnit,
-                         std::filesystem::exists(text, ec)
-                             ? text + " has no COM number: name it in section [Port Names] of " +
-                                   names.SettingsPath().string() + " (for example COM200=" + text +
-                                   ")"
-                             : "no such port: " + text);
+                         text + " has no COM number: name it in section [Port Names] of " +
+                             names.SettingsPath().string() + " (for example COM200=" + text + ")");
   }
   chosen.path = names.PathOf(chosen.number);
   if (chosen.path.empty()) {

@@ -10,10 +10,11 @@
 #include "cli/Outcome.h"
 #include "cli/PortsCommand.h"
 #include "cli/RoutesCommand.h"
+#include "cli/SettingsCheck.h"
 #include "cli/StatsCommand.h"
 #include "cli/UnitCommands.h"
-#include "platform/version/VersionInfo.h"
 #include "platform/serial/PortNames.h"
+#include "platform/version/VersionInfo.h"
 
 namespace Halvo::Cli {
 namespace {
@@ -66,7 +67,11 @@ int RunProgram(const std::vector<std::string>& arguments, std::FILE* out, std::F
   }
   Outcome outcome;
   try {
-    outcome = Dispatch(*parsed.invocation, Installation::OfRunningProgram(), out);
+    const Installation installation = Installation::OfRunningProgram();
+    outcome = CheckSettings(*parsed.invocation, installation);
+    if (outcome.Succeeded()) {
+      outcome = Dispatch(*parsed.invocation, installation, out);
+    }
   } catch (const std::exception& e) {
     outcome = Outcome::Fail(ExitStatus::kFailed, e.what());
   }

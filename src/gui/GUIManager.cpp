@@ -22,6 +22,7 @@
 #include "gui/RegionalTexts.h"
 #include "gui/SerialAccess.h"
 #include "gui/WindowsColour.h"
+#include "platform/SettingsFile.h"
 #include "storage/OutdoorLog.h"
 
 namespace Halvo::Outdoor {
@@ -161,10 +162,11 @@ void GUIManager::ShowPreview(OutdoorLog* log) {
   if (previewImage_ == nullptr) {
     return;
   }
-  QPixmap preview;
-  const bool shown =
-      log != nullptr &&
-      preview.load(QString::fromStdString(TrackPreview::PathFor(log->LogFileName().Text())));
+  QPixmap preview =
+      log != nullptr
+          ? QPixmap::fromImage(TrackPreview::Load(TrackPreview::PathFor(log->LogFileName().Text())))
+          : QPixmap();
+  const bool shown = !preview.isNull();
   if (shown) {
     // The bottom-left pixel is the background: it lets the frame's artwork show through.
     const QColor background = preview.toImage().pixelColor(0, preview.height() - 1);
@@ -196,8 +198,15 @@ void GUIManager::OnDeviceLost(const ev_DeviceLostEvent& event) {
   SetShown(connectButton_, gaveUp);
   if (gaveUp) {
     ShowNoUnitStatus(LoadStr(kStrDeviceNotFound));
-    ShowPortHint(event->failure == SearchFailure::kNoAnswer ? permissionHint_()
-                                                            : FailureText(event->failure));
+    // A settings file that cannot be read (a folder or a named pipe in its place) is why no
+    // named port was tried: say so rather than leave "not found" unexplained.
+    const std::string settingsProblem = Platform::SettingsFile::ForRunningProgram().Problem();
+    if (!settingsProblem.empty()) {
+      ShowPortHint(settingsProblem);
+    } else {
+      ShowPortHint(event->failure == SearchFailure::kNoAnswer ? permissionHint_()
+                                                              : FailureText(event->failure));
+    }
   }
   ShowSourceFrame(false);
   SyncMessagePanel();

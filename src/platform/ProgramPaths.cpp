@@ -1,5 +1,6 @@
 #include "platform/ProgramPaths.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/RegularFile.h"
 #include "toolkit/Diagnostics.h"
 
 namespace Halvo::Platform {
@@ -56,10 +58,21 @@ std::string ErrorLogOfRunningProgram() {
   return ec ? std::string() : ProgramPaths(exe).ErrorLogFile().string();
 }
 
-[[maybe_unused]] const bool g_errorLogLocated =
-    (Diagnostics::SetErrorLogLocator(&ErrorLogOfRunningProgram), true);
+// Opened as the call trace is: whatever else lies under the name is left alone.
+// Its folder is made only now: a program that logs nothing makes none.
+int OpenErrorLog(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);  // a failure shows in the open
+  return OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT).release();
+}
 
 }  // namespace
+
+// Every program that links this layer names this (see CMakeLists.txt), so that the error log
+// is placed and opened the same way in each, also in one that never asks for its paths.
+extern "C" const bool halvo_error_log_placed;
+const bool halvo_error_log_placed = (Diagnostics::SetErrorLogLocator(&ErrorLogOfRunningProgram),
+                                     Diagnostics::SetErrorLogOpener(&OpenErrorLog), true);
 
 ProgramPaths ProgramPaths::ForRunningProgram() {
   std::error_code ec;
@@ -95,10 +108,11 @@ bool ProgramPaths::BesideExecutable() const {
 }
 
 fs::path ProgramPaths::ProgramFolder() const {
-  if (BesideExecutable()) {
-    return executable_.parent_path();
-  }
-  return EnsureFolder(DataFolder(Name()));
+  return BesideExecutable() ? executable_.parent_path() : EnsureFolder(ProgramFolderPath());
+}
+
+fs::path ProgramPaths::ProgramFolderPath() const {
+  return BesideExecutable() ? executable_.parent_path() : DataFolder(Name());
 }
 
 fs::path ProgramPaths::DeviceLibrary() const {
@@ -106,21 +120,14 @@ fs::path ProgramPaths::DeviceLibrary() const {
 }
 
 fs::path ProgramPaths::ErrorLogFile() const {
-  constexpr const char* kFileName = "ErrorLog.txt";
-  if (BesideExecutable()) {
-    return executable_.parent_path() / kFileName;
-  }
-  const fs::path folder = DataFolder(Name());
-  std::error_code ec;
-  fs::create_directories(folder, ec);  // a failure shows as a log that cannot be opened
-  return folder / kFileName;
+  return ProgramFolderPath() / "ErrorLog.txt";
 }
 
 fs::path ProgramPaths::SettingsFile() const {
   if (BesideExecutable()) {
     return executable_.parent_path() / (Name() + ".ini");
   }
-  return EnsureFolder(XdgFolder("XDG_CONFIG_HOME", ".config") / Name()) / (Name() + ".ini");
+  return XdgFolder("XDG_CONFIG_HOME", ".config") / Name() / (Name() + ".ini");
 }
 
 }  // namespace Halvo::Platform

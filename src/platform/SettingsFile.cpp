@@ -1,6 +1,6 @@
 #include "platform/SettingsFile.h"
 
-// Settings are plain ASCII/UTF-8 text: no character conversion.
+// The parser sees UTF-8 text (SettingsText converts a UTF-16 file): no conversion of its own.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 #include <fcntl.h>
@@ -14,7 +14,9 @@
 #include <cstdlib>
 
 #include "platform/ProgramPaths.h"
+#include "platform/RegularFile.h"
 #include "platform/ReplacingFile.h"
+#include "platform/SettingsText.h"
 #include "platform/UniqueFd.h"
 #include "toolkit/Diagnostics.h"
 
@@ -23,22 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ReadAll(int fd, std::string& text) {
-  text.clear();
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n == 0) {
-      return true;
-    }
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
+// Far more than any settings file needs (twenty thousand port names take about a megabyte),
+// and a bound for a file that is something else.
+constexpr std::size_t kMaximumBytes = 16u << 20;
+
+std::optional<SettingsText> Load(const fs::path& path, FileFailure* failure = nullptr) {
+  const std::optional<std::string> bytes = ReadRegularFile(path, kMaximumBytes, failure);
+  return bytes ? SettingsText::FromBytes(*bytes) : std::nullopt;
 }
 
 void Configure(CSimpleIniA& ini) {
@@ -47,41 +40,45 @@ void Configure(CSimpleIniA& ini) {
   ini.SetSpaces(false);
 }
 
-bool LoadText(const fs::path& path, std::string& text) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid() || !ReadAll(fd.get(), text)) {
-    return false;
-  }
-  // The parser takes a zero byte for the end of the text; a file that a crash left with a
-  // run of them (as some file systems do) would lose every setting behind it, and the next
-  // write would drop them for good. Such bytes end a line instead.
-  std::replace(text.begin(), text.end(), '\0', '\n');
-  return true;
+// The parsed file; false when it is missing, unreadable or not understood.
+bool Parse(const fs::path& path, CSimpleIniA& ini) {
+  const std::optional<SettingsText> text = Load(path);
+  Configure(ini);
+  return text && ini.LoadData(text->ParserText()) >= 0;
 }
 
-// Read-modify-write of the whole file under its lock.
+// Read-modify-write of the file under its folder's lock. Only the lines of the key change,
+// the file is written only when one did, and a linked file is written where it lies. The
+// folder is made here when it is missing: only a write needs it.
 template <class Change>
 bool Modify(const fs::path& path, Change change) {
-  UniqueFd lock = LockFolderOf(path);
+  FileFailure failure;
+  const std::optional<fs::path> target = ReplaceableTarget(path, &failure);
+  if (!target) {
+    DebugTrace() << "Settings file " << path.string() << " not written: " << failure.Text();
+    return false;
+  }
+  if (target->has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(target->parent_path(), ec);  // a failure shows in the lock below
+  }
+  UniqueFd lock = LockFolderOf(*target);
   if (!lock.valid()) {
     return false;
   }
-  std::string text;
-  if (!LoadText(path, text) && errno != ENOENT) {
-    VERIFY(!"settings file readable");
+  std::optional<SettingsText> text = Load(*target, &failure);
+  if (!text && failure.error == ENOENT) {
+    text = SettingsText::FromBytes("");
+  }
+  if (!text) {
+    DebugTrace() << "Settings file " << target->string() << " not written: "
+                 << (failure.Failed() ? failure.Text() : "not UTF-8 or UTF-16 text");
     return false;
   }
-  CSimpleIniA ini;
-  Configure(ini);
-  if (ini.LoadData(text) < 0) {
-    ini.Reset();  // unreadable content: start afresh rather than refuse every write
+  if (!change(*text)) {
+    return true;
   }
-  change(ini);
-  std::string out;
-  if (ini.Save(out) < 0) {
-    return false;
-  }
-  return VERIFY(ReplaceFileContent(path, out, 0644));
+  return VERIFY(ReplaceFileContent(*target, text->Bytes(), 0644));
 }
 
 bool ParseInteger(const std::string& text, int& value) {
@@ -109,13 +106,8 @@ SettingsFile SettingsFile::ForRunningProgram() {
 
 std::optional<std::string> SettingsFile::Lookup(const std::string& section,
                                                 const std::string& key) const {
-  std::string text;
-  if (!LoadText(path_, text)) {
-    return std::nullopt;
-  }
   CSimpleIniA ini;
-  Configure(ini);
-  if (ini.LoadData(text) < 0) {
+  if (!Parse(path_, ini)) {
     return std::nullopt;
   }
   const char* value = ini.GetValue(section.c_str(), key.c_str(), nullptr);
@@ -147,22 +139,49 @@ bool SettingsFile::ReadBool(const std::string& section, const std::string& key,
 
 std::vector<std::string> SettingsFile::ReadKeys(const std::string& section) const {
   std::vector<std::string> keys;
-  std::string text;
-  if (!LoadText(path_, text)) {
-    return keys;
+  for (auto& [key, value] : ReadSection(section)) {
+    keys.push_back(std::move(key));
   }
+  return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> SettingsFile::ReadSection(
+    const std::string& section) const {
+  std::vector<std::pair<std::string, std::string>> entries;
   CSimpleIniA ini;
-  Configure(ini);
-  if (ini.LoadData(text) < 0) {
-    return keys;
+  if (!Parse(path_, ini)) {
+    return entries;
   }
   CSimpleIniA::TNamesDepend names;
   ini.GetAllKeys(section.c_str(), names);
   names.sort(CSimpleIniA::Entry::LoadOrder());
   for (const auto& name : names) {
-    keys.emplace_back(name.pItem);
+    const char* value = ini.GetValue(section.c_str(), name.pItem, "");
+    entries.emplace_back(name.pItem, value);
   }
-  return keys;
+  return entries;
+}
+
+std::string SettingsFile::Problem() const {
+  FileFailure failure;
+  if (Load(path_, &failure)) {
+    return "";
+  }
+  const bool missing = failure.error == ENOENT || failure.error == ENOTDIR;
+  if (failure.Failed() && !missing) {
+    return "the settings file " + path_.string() + " " +
+           (failure.error != 0 ? "cannot be read: " : "") + failure.Text();
+  }
+  if (!failure.Failed()) {
+    return "the settings file " + path_.string() + " is not text in UTF-8 or UTF-16";
+  }
+  // Missing: fine, as long as a first write can make it.
+  std::error_code ec;
+  const fs::path folder = path_.parent_path();
+  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+    return "the folder of the settings file, " + folder.string() + ", is not a folder";
+  }
+  return "";
 }
 
 bool SettingsFile::KeyExists(const std::string& section, const std::string& key) const {
@@ -171,8 +190,7 @@ bool SettingsFile::KeyExists(const std::string& section, const std::string& key)
 
 bool SettingsFile::WriteString(const std::string& section, const std::string& key,
                                const std::string& value) {
-  return Modify(
-      path_, [&](CSimpleIniA& ini) { ini.SetValue(section.c_str(), key.c_str(), value.c_str()); });
+  return Modify(path_, [&](SettingsText& text) { return text.Set(section, key, value); });
 }
 
 bool SettingsFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -184,7 +202,7 @@ bool SettingsFile::WriteBool(const std::string& section, const std::string& key,
 }
 
 bool SettingsFile::DeleteKey(const std::string& section, const std::string& key) {
-  return Modify(path_, [&](CSimpleIniA& ini) { ini.Delete(section.c_str(), key.c_str()); });
+  return Modify(path_, [&](SettingsText& text) { return text.Delete(section, key); });
 }
 
 }  // namespace Halvo::Platform

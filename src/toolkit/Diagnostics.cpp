@@ -53,6 +53,11 @@ class ErrorFile {
     locator_ = locator;
   }
 
+  void SetOpener(Diagnostics::ErrorLogOpener opener) {
+    std::lock_guard lock(mutex_);
+    opener_ = opener;
+  }
+
  private:
   // The program and the device library each have an error file of their own (the library
   // keeps its toolkit to itself) and both write the one log: every write goes to the end,
@@ -70,11 +75,15 @@ class ErrorFile {
     }
     std::error_code ec;
     const bool begun = OpenInThisProcess(path);
-    stream_ = std::fopen(path.c_str(), "a");
-    if (stream_ == nullptr) {
+    const int fd = opener_ != nullptr ? opener_(path) : -1;
+    if (fd < 0) {
       return nullptr;
     }
-    const int fd = ::fileno(stream_);
+    stream_ = ::fdopen(fd, "a");
+    if (stream_ == nullptr) {
+      ::close(fd);
+      return nullptr;
+    }
     const bool held = !begun && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     const bool append = begun || held || (append_ && std::filesystem::exists(path, ec));
     if (!append && ::ftruncate(fd, 0) != 0) {
@@ -92,7 +101,7 @@ class ErrorFile {
     if (!path_.empty()) {
       return path_;
     }
-    return locator_ != nullptr ? locator_() : std::string(kFallbackName);
+    return locator_ != nullptr ? locator_() : std::string();
   }
 
   // Whether a file of this process, such as the other module's error file, has it open.
@@ -123,9 +132,9 @@ class ErrorFile {
   }
 
   std::mutex mutex_;
-  static constexpr const char* kFallbackName = "ErrorLog.txt";
   std::string path_;  // set by a test; empty for the usual place
   Diagnostics::ErrorLogLocator locator_ = nullptr;
+  Diagnostics::ErrorLogOpener opener_ = nullptr;
   std::FILE* stream_ = nullptr;
   bool append_ = false;
 };
@@ -162,6 +171,10 @@ void SetErrorLogPath(const std::string& path) {
 
 void SetErrorLogLocator(ErrorLogLocator locator) {
   ErrorFile::Get().SetLocator(locator);
+}
+
+void SetErrorLogOpener(ErrorLogOpener opener) {
+  ErrorFile::Get().SetOpener(opener);
 }
 }  // namespace Diagnostics
 

@@ -54,10 +54,15 @@ long long MillisecondsSinceStart();
 // path goes back to the usual place.
 void SetErrorLogPath(const std::string& path);
 // Names the usual place, asked when the first line is written and no path was set; it must not
-// write to the error log itself. The platform layer sets it for every program that links it;
-// without it (programs of the toolkit alone) the log is "ErrorLog.txt" in the current folder.
+// write to the error log itself. The platform layer sets it for every program that links it.
 using ErrorLogLocator = std::string (*)();
 void SetErrorLogLocator(ErrorLogLocator locator);
+// Opens the log for appending (created when missing) and returns its descriptor, or -1. The
+// name is one the program does not control: whatever lies there (a named pipe, a device) must
+// neither hold the program nor be written to. The platform layer sets it too; without an
+// opener (programs of the toolkit alone) nothing is logged, and never in the current folder.
+using ErrorLogOpener = int (*)(const std::string& path);
+void SetErrorLogOpener(ErrorLogOpener opener);
 }  // namespace Diagnostics
 
 }  // namespace Halvo

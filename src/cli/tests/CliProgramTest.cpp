@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDate>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -588,8 +590,12 @@ TEST_F(CliProgramTest, FailuresEndWithTheirStatusAndOneLine) {
     gpx << "</rte></gpx>";
   }
   std::ofstream(Home() / "bad.gpx") << "<gpx>\n<rte>\n<rtept lat=\"100\" lon=\"0\"/>\n</rte></gpx>";
+  // A unit no COM number leads to.
+  SimProcess unnamed(BinFolder() / "r7sim", {});
+  const SimProcess* sim = &unnamed;
   // No unit behind the forced port: every search fails at once.
   Settings().WriteString("Port Names", "COM" + std::to_string(kSimPort), "/dev/nonexistent-r7");
+  Settings().WriteString("Port Names", "COM201", "/dev/null");
   Settings().WriteInteger("Port Settings", "ForcePortNr", kSimPort);
   const struct {
     std::vector<std::string> arguments;
@@ -604,10 +610,13 @@ TEST_F(CliProgramTest, FailuresEndWithTheirStatusAndOneLine) {
       {{"--port", "/dev/nonexistent-r8", "download"}, 3, "no such port: /dev/nonexistent-r8"},
       {{"--port", "COM200", "info"}, 3, "no such port: COM200 (/dev/nonexistent-r7)"},
       {{"--port", "COM999", "info"}, 3, "COM999 names no device node on this computer"},
-      {{"--port", "/dev/null", "info"},
+      {{"--port", "/dev/zero", "info"}, 3, "/dev/zero is not a serial port"},
+      {{"--port", "/dev/null", "info"}, 3, "COM201 (/dev/null) is not a serial port"},
+      {{"--port", "COM201", "info"}, 3, "COM201 (/dev/null) is not a serial port"},
+      {{"--port", sim->DevicePath(), "info"},
        3,
-       "/dev/null has no COM number: name it in section [Port Names] of " +
-           (Home() / "trailmill.ini").string() + " (for example COM200=/dev/null)"},
+       sim->DevicePath() + " has no COM number: name it in section [Port Names] of " +
+           (Home() / "trailmill.ini").string() + " (for example COM200=" + sim->DevicePath() + ")"},
       {{"--port", "ttyUSB0", "info"}, 2, "--port wants COMn or a device path, not \"ttyUSB0\""},
       {{"routes", "put", "bad.gpx"}, 1, "bad.gpx:3: lat must be decimal degrees from -90 to 90"},
       {{"routes", "put", "long.gpx"},
@@ -619,6 +628,7 @@ TEST_F(CliProgramTest, FailuresEndWithTheirStatusAndOneLine) {
        "no log \"090516071204\" in the log library " + Home().string()},
       {{"routes", "put", "-"}, 1, "standard input:1: no root element"},
       {{"download", "now"}, 2, "unexpected argument \"now\""},
+      {{"download", "--wait", "-1"}, 2, "--wait takes a number of seconds (0 or more), not \"-1\""},
   };
   for (const auto& c : cases) {
     const auto result = Run(c.arguments);
@@ -714,6 +724,114 @@ TEST_F(CliProgramTest, AUnitThatCannotBeUsedEndsTheCommandWithTheReason) {
   EXPECT_EQ(result.status, 130) << result.err;
   // The library call under way ends first: one read with its retries and time-outs.
   EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 20s);
+}
+
+// A settings file that cannot serve is named before any search (which could only fail), at
+// once: nothing waits for a named pipe's writer or reads /dev/zero to its end.
+TEST_F(CliProgramTest, ASettingsFileThatCannotServeIsNamedAtOnce) {
+  const fs::path file = Home() / "trailmill.ini";
+  const std::string named = "trailmill-cli: the settings file " + file.string() + " ";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {"named pipe",
+       [&] { ::mkfifo(file.c_str(), 0600); },
+       {"info"},
+       named + "is a named pipe, not a regular file\n"},
+      {"named pipe",
+       [&] { ::mkfifo(file.c_str(), 0600); },
+       {"ports"},
+       named + "is a named pipe, not a regular file\n"},
+      {"folder",
+       [&] { fs::create_directory(file); },
+       {"download"},
+       named + "is a folder, not a regular file\n"},
+      {"link to /dev/zero",
+       [&] { fs::create_symlink("/dev/zero", file); },
+       {"routes", "list"},
+       named + "is a character device, not a regular file\n"},
+      {"link loop",
+       [&] { fs::create_symlink("trailmill.ini", file); },
+       {"info"},
+       named + "cannot be read: Too many levels of symbolic links\n"},
+      {"port 0 forced",
+       [&] { Settings().WriteInteger("Port Settings", "ForcePortNr", 0); },
+       {"info"},
+       "trailmill-cli: ForcePortNr=0 in section [Port Settings] of " + file.string() +
+           " names no port: give the COM number to search on, or -1 to search every port\n"},
+      {"port -200 forced",
+       [&] { Settings().WriteInteger("Port Settings", "ForcePortNr", -200); },
+       {"download"},
+       "trailmill-cli: ForcePortNr=-200 in section [Port Settings] of " + file.string() +
+           " names no port: give the COM number to search on, or -1 to search every port\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(file);
+    c.make();
+    const auto result = Run(c.arguments);
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_EQ(result.err, c.error) << c.what;
+  }
+  fs::remove_all(file);
+}
+
+// The search writes where it found the unit, and only that: the user's file keeps its notes,
+// the lines no reader understands, its encoding and its place behind a link.
+TEST_F(CliProgramTest, InfoLeavesTheUsersSettingsFileAsTheyKeepIt) {
+  auto sim = StartUnit(false);
+  const fs::path file = Home() / "trailmill.ini";
+  const fs::path real = Home() / "kept" / "my-settings.ini";
+  fs::create_directories(real.parent_path());
+  const std::string mine = "; my notes\r\n[Port Names]\r\nCOM200=" + sim->DevicePath() +
+                           "\r\nnot a setting\r\n[Port Settings]\r\nForcePortNr=200\r\n"
+                           "OpenDelayMS=100\r\nReadDelayMS=100\r\nConnectTimeoutMS=500\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : mine) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  for (const std::string& text : {mine, utf16}) {
+    fs::remove(file);
+    std::ofstream(real, std::ios::binary | std::ios::trunc) << text;
+    fs::create_symlink(real, file);
+    RunOk({"info"});
+    EXPECT_TRUE(fs::is_symlink(file));
+    const std::string after = Contents(real);
+    EXPECT_EQ(after.substr(0, text.size()), text) << "the user's lines changed";
+    EXPECT_GT(after.size(), text.size()) << "LastGoodPort was not added";
+    EXPECT_EQ(Settings().ReadInteger("Port Settings", "LastGoodPort", -1), kSimPort);
+    RunOk({"info"});
+    EXPECT_EQ(Contents(real), after) << "rewritten without a change";
+  }
+}
+
+// Twenty thousand port names are read once per change of the file, not once per port: the
+// list and the search end well within the run's time-out, and an interrupted search ends.
+TEST_F(CliProgramTest, ThousandsOfPortNamesAreReadOnce) {
+  auto sim = StartUnit(false);
+  {
+    std::ofstream file(Home() / "trailmill.ini", std::ios::app);
+    for (int i = 1000; i < 21000; ++i) {
+      file << "COM" << i << "=/dev/nonexistent-r7-" << i << "\n";
+    }
+  }
+  RunOk({"ports"});
+  RunOk({"info"});
+  CliRun run(Home() / "trailmill-cli", {"info"}, Home());
+  std::this_thread::sleep_for(300ms);
+  const auto signalled = std::chrono::steady_clock::now();
+  run.Signal(SIGTERM);
+  run.Finish(60s);  // ended by its handler or by the signal itself, whichever came first
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 20s) << "SIGTERM was not heard";
+}
+
+// No log downloaded: said in a line of its own.
+TEST_F(CliProgramTest, NothingToExportIsALineOfItsOwn) {
+  const auto result = RunOk({"export", "--all"});
+  EXPECT_EQ(result.out, "Nothing to export: no log is downloaded in " + Home().string() + "\n");
 }
 
 TEST_F(CliProgramTest, PortsListTheUnitsLineFreeAndThenHeld) {

@@ -105,7 +105,8 @@ TEST_F(CliWaitTest, NoUnitEndsWhenTheTimeIsUpWithNoUnitStatus) {
   EXPECT_EQ(StoredLogs(), 0u);
 }
 
-// Interrupted while it waits, or during a search the wait started itself.
+// Interrupted while it waits, or during a search the wait started itself: Ctrl-C, a polite
+// kill and a closed terminal each end the wait in order, not at once.
 TEST_F(CliWaitTest, InterruptedWaitEndsWithInterruptedStatus) {
   const struct {
     int signal;
@@ -113,6 +114,7 @@ TEST_F(CliWaitTest, InterruptedWaitEndsWithInterruptedStatus) {
   } cases[] = {
       {SIGINT, kWaiting},
       {SIGTERM, std::string(kWaiting) + "\nSearching for device.\n"},
+      {SIGHUP, kWaiting},
   };
   for (const auto& c : cases) {
     auto run = Start({"download", "--wait", "60"});
@@ -124,6 +126,14 @@ TEST_F(CliWaitTest, InterruptedWaitEndsWithInterruptedStatus) {
     EXPECT_EQ(result.err.rfind("trailmill-cli: interrupted", 0), 0u) << result.err;
     EXPECT_LT(Clock::now() - interrupted, 2s) << c.signal;
   }
+}
+
+// "--wait 0" waits for nothing: the command ends as without --wait.
+TEST_F(CliWaitTest, WaitOfZeroSecondsDoesNotWait) {
+  const CliRun::Result result = Start({"download", "--wait", "0"})->Finish(60s);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "trailmill-cli: no unit found: the search gave up after 10 attempts\n");
+  EXPECT_EQ(result.out.find(kWaiting), std::string::npos);
 }
 
 }  // namespace

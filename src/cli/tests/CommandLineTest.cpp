@@ -110,29 +110,33 @@ TEST(CommandLineTest, WhatIsNotUnderstoodIsSaidInOneLine) {
   }
 }
 
-// The seconds after --wait are optional: a word that is no number is not taken as them.
+// The seconds after --wait are optional: a word that is no number is not taken as them. No
+// seconds wait without limit, 0 seconds do not wait at all.
 TEST(CommandLineTest, WaitTakesOptionalSeconds) {
   const struct {
     std::vector<std::string> line;
+    bool wait;
     int seconds;
   } cases[] = {
-      {{"download", "--wait", "30"}, 30}, {{"--wait=5", "download"}, 5},
-      {{"download", "--wait"}, 0},        {{"--wait", "download"}, 0},
-      {{"--wait", "-q", "download"}, 0},
+      {{"download", "--wait", "30"}, true, 30}, {{"--wait=5", "download"}, true, 5},
+      {{"download", "--wait"}, true, 0},        {{"--wait", "download"}, true, 0},
+      {{"--wait", "-q", "download"}, true, 0},  {{"download", "--wait", "0"}, false, 0},
+      {{"download", "--wait=0"}, false, 0},     {{"download"}, false, 0},
   };
   for (const auto& c : cases) {
     const auto parsed = ParseCommandLine(c.line);
     ASSERT_TRUE(parsed.invocation) << parsed.error;
     EXPECT_EQ(parsed.invocation->command, Command::kDownload);
-    EXPECT_TRUE(parsed.invocation->wait);
+    EXPECT_EQ(parsed.invocation->wait, c.wait) << c.line.back();
     EXPECT_EQ(parsed.invocation->waitSeconds, c.seconds) << c.line.back();
   }
-  EXPECT_FALSE(ParseCommandLine({"download"}).invocation->wait);
 
   const std::pair<std::vector<std::string>, std::string> errors[] = {
       {{"info", "--wait", "5"}, "--wait applies to download only"},
-      {{"download", "--wait=soon"}, "--wait takes a number of seconds, not \"soon\""},
-      {{"download", "--wait", "0"}, "unexpected argument \"0\""},
+      {{"info", "--wait", "0"}, "--wait applies to download only"},
+      {{"download", "--wait=soon"}, "--wait takes a number of seconds (0 or more), not \"soon\""},
+      {{"download", "--wait", "-1"}, "--wait takes a number of seconds (0 or more), not \"-1\""},
+      {{"download", "--wait=-30"}, "--wait takes a number of seconds (0 or more), not \"-30\""},
   };
   for (const auto& [line, error] : errors) {
     EXPECT_EQ(ParseCommandLine(line).error, error);

@@ -1,11 +1,19 @@
 #include "core/preview/TrackPreview.h"
 
 #include <GeographicLib/Geodesic.hpp>
+#include <QBuffer>
+#include <QByteArray>
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "platform/RegularFile.h"
+#include "platform/ReplacingFile.h"
+#include "toolkit/Diagnostics.h"
 
 namespace Halvo::Outdoor {
 namespace {
@@ -98,7 +106,32 @@ QImage TrackPreview::Draw(const std::vector<GeoPosition>& track) {
 }
 
 bool TrackPreview::Save(const std::vector<GeoPosition>& track, const std::string& bmpPath) {
-  return Draw(track).save(QString::fromStdString(bmpPath), "BMP");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !Draw(track).save(&buffer, "BMP")) {
+    return false;
+  }
+  // The name lies in the user's log folder: whatever else is there under it (a named pipe
+  // would hold the save) is left alone, and a linked file is written where it lies.
+  Platform::FileFailure failure;
+  const std::optional<std::filesystem::path> target =
+      Platform::ReplaceableTarget(bmpPath, &failure);
+  if (!target) {
+    DebugTrace() << "Preview " << bmpPath << " not written: " << failure.Text();
+    return false;
+  }
+  return Platform::ReplaceFileContent(
+      *target, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+QImage TrackPreview::Load(const std::string& bmpPath) {
+  const std::optional<std::string> bytes = Platform::ReadRegularFile(bmpPath, kMaximumFileBytes);
+  QImage image;
+  if (bytes) {
+    image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                       static_cast<int>(bytes->size()), "BMP");
+  }
+  return image;
 }
 
 std::string TrackPreview::PathFor(const std::string& logFileName) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -67,6 +68,30 @@ TEST(TrackPreviewTest, SavedBitmapIsReadableByAnotherProgram) {
   std::filesystem::remove(path + ".txt");
   EXPECT_FALSE(TrackPreview::Save({{47.0, 8.0}}, "/nonexistent-folder/x.bmp"));
   EXPECT_EQ(TrackPreview::PathFor("/a/DEVICE1/240101120000.dat"), "/a/DEVICE1/240101120000.bmp");
+}
+
+// The preview lies in the user's log folder under a name the program does not control: a named
+// pipe or a folder there holds neither the save nor the list's display (a test that blocks
+// here fails by its time-out); a linked file is written where the link leads.
+TEST(TrackPreviewTest, ANameThatIsNoRegularFileIsLeftAlone) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / ("previews-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder.bmp");
+  ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+  for (const char* name : {"pipe.bmp", "folder.bmp"}) {
+    EXPECT_FALSE(TrackPreview::Save({{47.0, 8.0}}, (dir / name).string())) << name;
+    EXPECT_TRUE(TrackPreview::Load((dir / name).string()).isNull()) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe.bmp"));
+
+  fs::create_symlink("real.bmp", dir / "link.bmp");
+  ASSERT_TRUE(TrackPreview::Save({{47.0, 8.0}}, (dir / "link.bmp").string()));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
+  EXPECT_EQ(TrackPreview::Load((dir / "real.bmp").string()).size(), QSize(37, 33));
+  std::ofstream(dir / "big.bmp") << std::string(TrackPreview::kMaximumFileBytes + 1, 'B');
+  EXPECT_TRUE(TrackPreview::Load((dir / "big.bmp").string()).isNull());
+  fs::remove_all(dir);
 }
 
 }  // namespace

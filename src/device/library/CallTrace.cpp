@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "device/log/AppendFile.h"
+#include "platform/RegularFile.h"
 #include "platform/ProgramPaths.h"
 
 TCallTrace TCallTrace::ForHostProgram() {
@@ -15,7 +15,7 @@ bool TCallTrace::Write(std::string_view line) const {
   // Not created: the file's presence is the user's switch.
   std::string text = "\n";
   text.append(line);
-  return AppendToRegularFile(m_file, text, false);
+  return Halvo::Platform::AppendToRegularFile(m_file, text, false);
 }
 
 std::string TraceFormat(const char* format, ...) {

@@ -5,7 +5,7 @@
 #include <exception>
 #include <system_error>
 
-#include "device/log/AppendFile.h"
+#include "platform/RegularFile.h"
 #include "toolkit/MessageBox.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +31,7 @@ bool AppendLines(const fs::path& fileName, const std::vector<std::string>& lines
     text += line;
     text += "\r\n";
   }
-  return AppendToRegularFile(fileName, text, true);
+  return Halvo::Platform::AppendToRegularFile(fileName, text, true);
 }
 
 std::string LocalDateTime() {

@@ -27,6 +27,7 @@
 #include "gui/TfraNoConn.h"
 #include "gui/WindowsColour.h"
 #include "gui/tests/GuiTesting.h"
+#include "platform/ProgramPaths.h"
 #include "platform/earth/LinuxEarthHost.h"
 #include "platform/version/testing/FakeTree.h"
 #include "storage/DateTime.h"
@@ -376,6 +377,19 @@ TEST_F(GUIManagerTest, TenFailedSearchesShowConnectAndDeviceNotFound) {
   EXPECT_EQ(grid_->lblDevStatus()->text(), "Device not found.");
   EXPECT_EQ(portHint_->text(), "You may not open /dev/ttyUSB0.");
   EXPECT_TRUE(Shown(portHint_));
+
+  // A settings file that cannot be read is named instead: it is why no named port was tried.
+  namespace fs = std::filesystem;
+  const fs::path settings = Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile();
+  const fs::path aside = settings.string() + ".aside";
+  std::error_code ec;
+  fs::rename(settings, aside, ec);
+  fs::create_directory(settings);
+  Raise<ev_DeviceLost>(10, 10);
+  EXPECT_EQ(portHint_->text().toStdString(),
+            "the settings file " + settings.string() + " is a folder, not a regular file");
+  fs::remove(settings);
+  fs::rename(aside, settings, ec);
 
   // The next search forgets the hint.
   Raise<ev_LookForDevices>(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,8 @@ namespace Halvo::Communication {
 //   2. otherwise the fixed blocks: COM1-32 /dev/ttyS0-31, COM33-64 /dev/ttyUSB0-31,
 //      COM65-96 /dev/ttyACM0-31, COM97-128 /dev/rfcomm0-31 (Bluetooth), COM129-160
 //      /dev/ttyAMA0-31.
-// A node that is in neither has no number. The settings file is read afresh on every call.
+// A node that is in neither has no number. The settings file is read afresh whenever it has
+// changed: a list of thousands of names is read once, not once for each port asked about.
 class PortNames {
  public:
   static constexpr const char* kSection = "Port Names";
@@ -47,7 +49,12 @@ class PortNames {
   const std::filesystem::path& SettingsPath() const { return m_settingsFile; }
 
  private:
+  struct Snapshot;
+  std::shared_ptr<const std::vector<Entry>> Current() const;
+
   std::filesystem::path m_settingsFile;
+  // Shared by copies, which ask about the same file; guarded by its own lock.
+  std::shared_ptr<Snapshot> m_snapshot;
 };
 
 }  // namespace Halvo::Communication

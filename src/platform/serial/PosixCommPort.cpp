@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -115,10 +116,19 @@ PosixCommPort::~PosixCommPort() {
 
 PosixCommPort::Opened PosixCommPort::openDevice(const std::string& path, bool exclusive) {
   Opened result;
+  // Only a character device can be a serial line; anything else is not opened at all (a
+  // named pipe would hold the open).
+  struct stat node {};
+  if (::stat(path.c_str(), &node) == 0 && !S_ISCHR(node.st_mode)) {
+    result.errnoValue = ENOTTY;
+    return result;
+  }
   termios settings{};
   result.fd.reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!result.fd.valid() || ::flock(result.fd.get(), LOCK_EX | LOCK_NB) != 0 ||
-      ::tcgetattr(result.fd.get(), &settings) != 0 ||  // not a serial port at all
+  // No serial line at all before a held one: a device that others hold open and lock (as
+  // /dev/null may be) is no busy port.
+  if (!result.fd.valid() || ::tcgetattr(result.fd.get(), &settings) != 0 ||
+      ::flock(result.fd.get(), LOCK_EX | LOCK_NB) != 0 ||
       (exclusive && ::ioctl(result.fd.get(), TIOCEXCL) != 0)) {
     result.errnoValue = errno;
     result.fd.reset();

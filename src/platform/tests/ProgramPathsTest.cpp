@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -35,6 +37,10 @@ TEST(ProgramPathsTest, UnwritableFolderUsesTheXdgFolders) {
   EXPECT_EQ(paths.ProgramFolder(), root / "data" / "trailmill");
   EXPECT_TRUE(fs::is_directory(root / "data" / "trailmill"));
   EXPECT_EQ(paths.SettingsFile(), root / "config" / "trailmill" / "trailmill.ini");
+  EXPECT_EQ(paths.ErrorLogFile(), root / "data" / "trailmill" / "ErrorLog.txt");
+  // Naming the settings file and the error log makes no folder: the first write does.
+  EXPECT_FALSE(fs::exists(root / "config"));
+  EXPECT_FALSE(fs::exists(paths.ErrorLogFile()));
   fs::remove_all(root);
 }
 
@@ -89,6 +95,26 @@ TEST(ProgramPathsTest, ErrorLogIsWrittenInTheProgramFolder) {
   const std::string text{std::istreambuf_iterator<char>(log), {}};
   EXPECT_NE(text.find("written from another folder"), std::string::npos);
   fs::remove_all(elsewhere);
+}
+
+// The error log is opened as the call trace is: a named pipe under its name (or anything else
+// that is no regular file) holds no program and gets no line. (A test that blocks here fails by
+// its time-out.)
+TEST(ProgramPathsTest, ErrorLogThatIsANamedPipeHoldsNothing) {
+  const fs::path fifo =
+      fs::path(::testing::TempDir()) / ("errorlog-fifo-" + std::to_string(::getpid()));
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Halvo::Diagnostics::SetErrorLogPath(fifo.string());
+  EXPECT_FALSE(VERIFY(!"a check that fails while the log is a pipe"));
+  Halvo::DebugTrace() << "a line for the pipe\n";
+  Halvo::Diagnostics::SetErrorLogPath("");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  char byte = 0;
+  EXPECT_LE(::read(fd, &byte, 1), 0);
+  ::close(fd);
+  fs::remove(fifo);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,9 +94,82 @@ TEST_F(SettingsFileTest, ZeroBytesHideNoSettingBehindThem) {
   EXPECT_EQ(settings.ReadInteger("Port Settings", "ForcePortNr", -1), 5);
 }
 
-TEST_F(SettingsFileTest, WriteToUnwritableFolderFails) {
+TEST_F(SettingsFileTest, FirstWriteMakesTheFolderUnlessAFileTakesItsPlace) {
   SettingsFile settings(dir_ / "missing-folder" / "x.ini");
-  EXPECT_FALSE(settings.WriteInteger("A", "B", 1));
+  EXPECT_EQ(settings.Problem(), "");
+  EXPECT_TRUE(settings.WriteInteger("A", "B", 1));
+  EXPECT_EQ(settings.ReadInteger("A", "B", 0), 1);
+
+  std::ofstream(dir_ / "a-file") << "x";
+  SettingsFile blocked(dir_ / "a-file" / "x.ini");
+  EXPECT_FALSE(blocked.WriteInteger("A", "B", 1));
+  EXPECT_EQ(blocked.Problem(),
+            "the folder of the settings file, " + (dir_ / "a-file").string() + ", is not a folder");
+}
+
+// A settings path that is no regular file reads as an empty file at once (nothing waits for a
+// named pipe's writer, nothing reads /dev/zero to its end), is never written, and is named.
+TEST_F(SettingsFileTest, ANameThatIsNoRegularFileReadsEmptyAndIsNeverWritten) {
+  const struct {
+    const char* name;
+    void (*make)(const fs::path&);
+    std::string problem;
+  } cases[] = {
+      {"named pipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); },
+       "is a named pipe, not a regular file"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); },
+       "is a folder, not a regular file"},
+      {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "is a character device, not a regular file"},
+      {"link loop", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+       "cannot be read: Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(path_);
+    c.make(path_);
+    SettingsFile settings(path_);
+    EXPECT_EQ(settings.ReadInteger("Port Settings", "ForcePortNr", -1), -1) << c.name;
+    EXPECT_TRUE(settings.ReadSection("Port Names").empty()) << c.name;
+    EXPECT_FALSE(settings.WriteInteger("Port Settings", "LastGoodPort", 3)) << c.name;
+    EXPECT_EQ(settings.Problem(), "the settings file " + path_.string() + " " + c.problem)
+        << c.name;
+  }
+  EXPECT_TRUE(fs::is_symlink(path_));  // the loop is left as it was
+  fs::remove(path_);
+  WriteRaw(std::string(1u << 20, ';') + "\n" + std::string(16u << 20, ';'));
+  EXPECT_EQ(SettingsFile(path_).Problem(), "the settings file " + path_.string() + " is too large");
+}
+
+// The user's file stays theirs: a write that changes nothing leaves it untouched, a linked
+// file is written where it lies, and a file saved as UTF-16 is read and stays UTF-16.
+TEST_F(SettingsFileTest, WritesLeaveTheUsersFileAsTheyKeepIt) {
+  const fs::path real = dir_ / "elsewhere.ini";
+  std::ofstream(real) << "; my notes\n[Port Settings]\nLastGoodPort=200\nnot a setting\n";
+  fs::create_symlink(real.filename(), path_);
+  SettingsFile settings(path_);
+  struct stat before {};
+  ::stat(real.c_str(), &before);
+  ASSERT_TRUE(settings.WriteInteger("Port Settings", "LastGoodPort", 200));
+  struct stat after {};
+  ::stat(real.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten without a change";
+  ASSERT_TRUE(settings.WriteInteger("Port Settings", "OpenDelayMS", 100));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(ReadRaw(),
+            "; my notes\n[Port Settings]\nLastGoodPort=200\nnot a setting\nOpenDelayMS=100\n");
+
+  fs::remove(path_);
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string("[Port Names]\r\nCOM200=/dev/pts/4\r\n")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  WriteRaw(utf16);
+  EXPECT_EQ(settings.ReadString("Port Names", "COM200", ""), "/dev/pts/4");
+  ASSERT_TRUE(settings.WriteInteger("Port Settings", "LastGoodPort", 200));
+  const std::string text = ReadRaw();
+  EXPECT_EQ(text.substr(0, utf16.size()), utf16);
+  EXPECT_EQ(settings.ReadInteger("Port Settings", "LastGoodPort", 0), 200);
 }
 
 // Writers of different keys (threads here, processes below) must never lose each other's keys.

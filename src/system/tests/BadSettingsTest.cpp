@@ -1,7 +1,7 @@
 // Damaged settings files against the whole core and the real libr7.so: garbage values and
-// missing sections read as their defaults, an unreadable file leaves the program searching
-// with the defaults, and a port name that is no serial port is refused without a byte being
-// written to it.
+// missing sections read as their defaults, an unreadable file (or a pipe, a device, a link
+// loop in its place) leaves the program searching with the defaults, and a port name that is
+// no serial port is refused without a byte being written to it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -155,23 +157,46 @@ TEST_F(BadSettingsTest, MissingSectionsReadAsDefaultsAndTheSearchWritesThem) {
   EXPECT_EQ(settings.ReadString("Something Else", "key", ""), "value");
 }
 
+// Whatever is at the settings path instead of a file, it can be neither read nor replaced,
+// even by root; nothing waits on it (a named pipe's writer never comes, /dev/zero never ends),
+// and the program goes on searching with the defaults.
 TEST_F(BadSettingsTest, UnreadableFileLeavesTheProgramSearchingWithDefaults) {
-  // A folder where the file should be: it can be neither read nor replaced, even by root.
-  std::error_code ec;
-  fs::remove_all(SettingsPath(), ec);
-  fs::create_directory(SettingsPath());
-  auto settings = Flow::Settings();
-  EXPECT_EQ(settings.ReadInteger(kPortSettings, "ForcePortNr", -1), -1);
-  EXPECT_FALSE(settings.WriteInteger(kPortSettings, "ForcePortNr", Flow::kUnitPort));
+  const fs::path path = SettingsPath();
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"folder", [&] { fs::create_directory(path); }},
+      {"named pipe", [&] { ::mkfifo(path.c_str(), 0600); }},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); }},
+      {"link loop", [&] { fs::create_symlink(path.filename(), path); }},
+  };
+  std::unique_ptr<Journal> journal;
+  for (const auto& c : cases) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    c.make();
+    auto settings = Flow::Settings();
+    EXPECT_EQ(settings.ReadInteger(kPortSettings, "ForcePortNr", -1), -1) << c.what;
+    EXPECT_FALSE(settings.WriteInteger(kPortSettings, "ForcePortNr", Flow::kUnitPort)) << c.what;
+    EXPECT_NE(settings.Problem(), "") << c.what;
 
-  Journal journal;
-  ASSERT_TRUE(ConnectUntilLost(journal)) << "no search ran";
-  EXPECT_EQ(journal.found, 0);
+    journal.reset();
+    journal = std::make_unique<Journal>();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ConnectUntilLost(*journal)) << c.what << ": no search ran";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << c.what;
+    EXPECT_EQ(journal->found, 0) << c.what;
+    if (&c != &cases[std::size(cases) - 1]) {
+      UntilSearchGivesUp(*journal);
+    }
+  }
   // Once the file can be read again, the searches still running find the unit. (Written
   // under the file's lock: the library writes it at the same time.)
-  fs::remove_all(SettingsPath(), ec);
+  std::error_code ec;
+  fs::remove_all(path, ec);
   Flow::PointLibraryAt(unit_->Link().string());
-  EXPECT_TRUE(Window().RunUntil([&] { return journal.ready > 0; }, 120s));
+  EXPECT_TRUE(Window().RunUntil([&] { return journal->ready > 0; }, 120s));
 }
 
 TEST_F(BadSettingsTest, PortNamesThatAreNoSerialPortsAreRefusedUntouched) {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "toolkit/Diagnostics.h"
+#include "toolkit/tests/ErrorLogAt.h"
 
 namespace {
 
@@ -19,9 +21,9 @@ class DiagnosticsTest : public ::testing::Test {
   void SetUp() override {
     path_ = ::testing::TempDir() + "diagnostics-errorlog.txt";
     std::remove(path_.c_str());
-    Halvo::Diagnostics::SetErrorLogPath(path_);
+    Halvo::Testing::ErrorLogAt(path_);
   }
-  void TearDown() override { Halvo::Diagnostics::SetErrorLogPath("ErrorLog.txt"); }
+  void TearDown() override { Halvo::Diagnostics::SetErrorLogPath(""); }
 
   std::vector<std::string> Lines() {
     std::ifstream in(path_);
@@ -37,6 +39,23 @@ class DiagnosticsTest : public ::testing::Test {
 TEST_F(DiagnosticsTest, NoFailedCheckCreatesNoFile) {
   EXPECT_TRUE(VERIFY(1 + 1 == 2));
   EXPECT_FALSE(std::ifstream(path_).good());
+}
+
+// A program that never said where its log goes writes none: whoever started it from their own
+// folder finds no stray "ErrorLog.txt" there.
+TEST_F(DiagnosticsTest, WithoutAPlaceNothingLandsInTheCurrentFolder) {
+  const std::string folder = ::testing::TempDir() + "diagnostics-cwd-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(folder.c_str()), 0);
+  Halvo::Diagnostics::SetErrorLogOpener(nullptr);
+  Halvo::Diagnostics::SetErrorLogPath("");
+  EXPECT_FALSE(VERIFY(!"a check that fails"));
+  Halvo::DebugTrace() << "a trace line\n";
+  EXPECT_FALSE(std::ifstream("ErrorLog.txt").good());
+  ASSERT_EQ(::chdir(previous), 0);
+  EXPECT_EQ(::rmdir(folder.c_str()), 0) << "something was written there";
 }
 
 TEST_F(DiagnosticsTest, HeaderThenOneLinePerFailureWithStampAndBaseName) {

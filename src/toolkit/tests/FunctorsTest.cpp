@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/Diagnostics.h"
+#include "toolkit/tests/ErrorLogAt.h"
 #include "toolkit/FunctorMgr.h"
 #include "toolkit/Os.h"
 #include "toolkit/ReceiverQueue.h"
@@ -118,11 +119,11 @@ class FunctorMgrTest : public ::testing::Test {
   void SetUp() override {
     path_ = ::testing::TempDir() + "functormgr-errorlog.txt";
     std::remove(path_.c_str());
-    Halvo::Diagnostics::SetErrorLogPath(path_);
+    Halvo::Testing::ErrorLogAt(path_);
   }
   void TearDown() override {
     FunctorMgr::Instance().SetReceiver(FunctorMgr::invalid_handle_value, 0);
-    Halvo::Diagnostics::SetErrorLogPath("ErrorLog.txt");
+    Halvo::Diagnostics::SetErrorLogPath("");
   }
   std::string ErrorLog() {
     std::ifstream in(path_);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The licence of every source, held by a test: scripts/spdx --check. The device library is under
 # the LGPL so that a host of any licence may load it, which only holds while nothing under the GPL
 # is compiled into it: the test is given every source the library target is built from (its own
@@ -45,4 +46,8 @@ function(trailmill_licence_test name library)
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/spdx --check --library-sources ${_list}
             ${PROJECT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 60)
+  # The script itself, on a small tree of its own.
+  add_test(NAME spdx_script
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/SpdxTest.sh ${PROJECT_SOURCE_DIR}/scripts/spdx)
+  set_tests_properties(spdx_script PROPERTIES TIMEOUT 60)
 endfunction()

@@ -153,7 +153,7 @@ check "the example loads the extracted library" \
 wait "$lintian_pid" || true
 echo "--- lintian"
 cat "$work/lintian.txt"
-check "lintian reports no error" test -z "$(grep '^E:' "$work/lintian.txt")"
+check "lintian reports no error or warning" test -z "$(grep '^[EW]:' "$work/lintian.txt")"
 check "lintian reports no hardening tag" test -z "$(grep ' hardening-' "$work/lintian.txt")"
 check "lintian reports no copyright tag" test -z "$(grep -i 'copyright\|licen[cs]e' "$work/lintian.txt")"
 ls -l "$program_deb" "$dev_deb"

@@ -32,6 +32,10 @@ Files: src/lib/extra/*
 Copyright: 2026 Halvo
 License: GPL-3.0-or-later
 
+Files: app/mixed.h
+Copyright: 2026 Halvo
+License:   MIT OR Apache-2.0  
+
 License: GPL-3.0-or-later
  Text.
 
@@ -52,6 +56,7 @@ printf '#!/usr/bin/env bash\n# SPDX-License-Identifier: MIT\n' >"$tree/tools/wro
 printf 'notes\n' >"$tree/notes.txt"
 printf '{}\n' >"$tree/doc/data.json"
 : >"$tree/app/empty.h"
+printf '#pragma once\n' >"$tree/app/mixed.h"
 
 snapshot() { (cd "$tree" && find . -type f -exec md5sum {} + | sort); }
 run() { # run EXPECTED_STATUS ARGS...: the status and standard error of scripts/spdx
@@ -84,6 +89,7 @@ done <<'EOF'
 app/main.cpp|1|// SPDX-License-Identifier: GPL-3.0-or-later
 app/main.cpp|2|int main() { return 0; }
 app/empty.h|1|// SPDX-License-Identifier: GPL-3.0-or-later
+app/mixed.h|1|// SPDX-License-Identifier: MIT OR Apache-2.0
 src/lib/a.h|1|// SPDX-License-Identifier: LGPL-3.0-or-later
 src/lib/a.cpp|2|#include "lib/a.h"
 src/lib/extra/b.h|1|// SPDX-License-Identifier: GPL-3.0-or-later

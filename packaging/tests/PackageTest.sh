@@ -71,12 +71,21 @@ check "the libr7.so link is the host kit's alone" \
 root=$work/root
 dpkg-deb -x "$program_deb" "$root"
 dpkg-deb -x "$dev_deb" "$root"
+# Control-flow protection is marked in a binary only when every object linked in has it; where
+# the C library's start files lack it (Debian 12), no program can be marked and the check is left
+# out. A one-line program built with the flag tells.
+hardening=(hardening-check)
+printf 'int main(void) { return 0; }\n' >"$work/cet.c"
+cc -fcf-protection -o "$work/cet" "$work/cet.c" 2>/dev/null || true
+if ! readelf -n "$work/cet" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
+  hardening+=(--nocfprotection)
+fi
 for binary in "$root/$progdir/trailmill" "$root/$progdir/trailmill-cli" \
     "$root/$progdir/libr7.so.1" "$root/usr/bin/r7sim"; do
   check "$binary is stripped" grep -q ', stripped' <<<"$(file -L "$binary")"
   # Fortified libc calls, stack protector, read-only relocations bound at start, PIE.
   echo "--- hardening-check ${binary#"$root"/}"
-  hardening-check "$binary" || fail "hardening-check ${binary#"$root"/}"
+  "${hardening[@]}" "$binary" || fail "hardening-check ${binary#"$root"/}"
 done
 
 # ---- licence: the machine-readable copyright in both packages --------------------------------

@@ -125,7 +125,8 @@ src/lib/a.cpp|0|
 src/lib/a.cpp app/main.cpp|1|app/main.cpp
 src/lib/a.cpp src/lib/gone.cpp|1|src/lib/gone.cpp
 EOF
-printf '#include "lib/extra/b.h"\n' >>"$tree/src/lib/a.cpp"
+# Through "..", and back to itself: followed once, then named.
+printf '#include "../lib/extra/b.h"\n#include "extra/../a.cpp"\n' >>"$tree/src/lib/a.cpp"
 run 1 --check --library-sources <(echo "$tree/src/lib/a.cpp")
 reported src/lib/extra/b.h || fail "a GPL header included by the library is not named"
 : >"$tree.list"

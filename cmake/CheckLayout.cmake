@@ -23,6 +23,7 @@ set(_rules
   "export|toolkit platform storage"
   "core|toolkit platform storage device/r7.h export"
   "gui|toolkit platform storage device/r7.h export core"
+  "gui/trackview|toolkit platform storage core"
   "cli|toolkit platform storage device/r7.h export core"
   "system|toolkit platform testing storage device simulator export core gui cli"
 )

@@ -9,10 +9,8 @@ namespace {
 
 const std::map<std::string_view, Command>& Commands() {
   static const std::map<std::string_view, Command> commands{
-      {"ports", Command::kPorts},
-      {"info", Command::kInfo},
-      {"download", Command::kDownload},
-      {"export", Command::kExport},
+      {"ports", Command::kPorts},   {"info", Command::kInfo},   {"download", Command::kDownload},
+      {"export", Command::kExport}, {"stats", Command::kStats},
   };
   return commands;
 }
@@ -103,13 +101,16 @@ class Parser {
     bool* flag = name == "-q" || name == "--quiet" ? &invocation_.quiet
                  : name == "--all"                 ? &invocation_.all
                  : name == "--open"                ? &invocation_.open
+                 : name == "--json"                ? &invocation_.json
                                                    : nullptr;
     if (flag == nullptr) {
       return false;
     }
     *flag = true;
-    if (name == "--all" || name == "--open") {
+    if (name == "--open") {
       exportOption_ = name;
+    } else if (name == "--json") {
+      statsOption_ = name;
     }
     return true;
   }
@@ -135,8 +136,10 @@ class Parser {
       invocation_.format = ExportFormat::kKml;
     } else if (value == "gpx") {
       invocation_.format = ExportFormat::kGpx;
+    } else if (value == "csv") {
+      invocation_.format = ExportFormat::kCsv;
     } else if (!value.empty()) {
-      error_ = "--format is kml or gpx, not \"" + value + "\"";
+      error_ = "--format is kml, gpx or csv, not \"" + value + "\"";
     }
   }
 
@@ -171,7 +174,7 @@ class Parser {
 
   void Arguments() {
     const std::vector<std::string> rest(words_.begin() + 1, words_.end());
-    if (invocation_.command == Command::kExport) {
+    if (invocation_.command == Command::kExport || invocation_.command == Command::kStats) {
       invocation_.logs = rest;
     } else if (!rest.empty()) {
       error_ = "unexpected argument \"" + rest.front() + "\"";
@@ -213,15 +216,22 @@ class Parser {
 
   void CheckOptionsApply() {
     const Command command = invocation_.command;
+    const bool fromLibrary = command == Command::kExport || command == Command::kStats;
     if (!exportOption_.empty() && command != Command::kExport) {
       error_ = exportOption_ + " applies to export only";
-    } else if (portGiven_ && (command == Command::kExport || command == Command::kPorts)) {
-      error_ = "--port does not apply to " +
-               std::string(command == Command::kExport ? "export" : "ports");
+    } else if (!statsOption_.empty() && command != Command::kStats) {
+      error_ = statsOption_ + " applies to stats only";
+    } else if (invocation_.all && !fromLibrary) {
+      error_ = "--all applies to export and stats only";
+    } else if (portGiven_ && (fromLibrary || command == Command::kPorts)) {
+      error_ = "--port does not apply to " + std::string(command == Command::kExport  ? "export"
+                                                         : command == Command::kStats ? "stats"
+                                                                                      : "ports");
     } else if (invocation_.wait && command != Command::kDownload) {
       error_ = "--wait applies to download only";
-    } else if (command == Command::kExport && invocation_.all && !invocation_.logs.empty()) {
-      error_ = "give either logs or --all to export, not both";
+    } else if (fromLibrary && invocation_.all && !invocation_.logs.empty()) {
+      error_ = "give either logs or --all to " +
+               std::string(command == Command::kExport ? "export" : "stats") + ", not both";
     } else if (invocation_.open && invocation_.format != ExportFormat::kKml) {
       error_ = "--open applies to the KML export only";
     }
@@ -233,6 +243,7 @@ class Parser {
   bool helpOrVersion_ = false;
   bool portGiven_ = false;
   std::string exportOption_;  // the last export-only option seen
+  std::string statsOption_;   // the last stats-only option seen
   std::vector<std::string> words_;
   Invocation invocation_;
   std::string error_;

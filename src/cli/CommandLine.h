@@ -14,6 +14,7 @@ enum class Command {
   kInfo,
   kDownload,
   kExport,
+  kStats,
   kRoutesList,
   kRoutesShow,
   kRoutesPut,
@@ -23,6 +24,7 @@ enum class Command {
 enum class ExportFormat {
   kKml,  // written beside the stored log and marking it exported, as the program does
   kGpx,  // a copy for other programs; the log stays as it is
+  kCsv,  // one row per point for spreadsheets; the log stays as it is
 };
 
 // What the user asked for.
@@ -33,12 +35,13 @@ struct Invocation {
   // download --wait [SECONDS]: wait for the unit; 0 seconds waits without limit
   bool wait = false;
   int waitSeconds = 0;
-  // export
+  // export, stats
   std::vector<std::string> logs;
   bool all = false;
   std::filesystem::path outFolder;
   bool open = false;
   ExportFormat format = ExportFormat::kKml;
+  bool json = false;  // stats --json
   // routes
   int route = 0;                    // show, delete: from 1
   std::filesystem::path routeFile;  // put

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "cli/ExportDesktop.h"
+#include "cli/LogChoice.h"
 #include "cli/LogLibrary.h"
 #include "cli/ProgressView.h"
 #include "core/events/Events.h"
 #include "core/managers/GoogleManager.h"
+#include "core/track/TrackCsv.h"
 #include "export/GpxWriter.h"
 #include "export/SystemDateTime.h"
 #include "storage/OutdoorLog.h"
@@ -37,43 +39,6 @@ class LastMessage {
   SwToolkit::TValueEventObserverProxy<LastMessage, ev_UserAlertEvent> observer_;
 };
 
-int StatusOf(const fs::path& container) {
-  OutdoorLog log(container.string());
-  return log.LogStatus().Get();
-}
-
-// The logs the user named; each must be downloaded.
-Outcome Named(const std::vector<std::string>& names, const LogLibrary& library,
-              std::vector<fs::path>& chosen) {
-  for (const std::string& name : names) {
-    std::string error;
-    const fs::path container = library.Find(name, error);
-    if (container.empty()) {
-      return Outcome::Fail(ExitStatus::kFailed, error);
-    }
-    if (StatusOf(container) == LogStatusValue::kHeaderOnly) {
-      return Outcome::Fail(ExitStatus::kFailed,
-                           "log \"" + name + "\" is not downloaded yet: run download first");
-    }
-    if (std::find(chosen.begin(), chosen.end(), container) == chosen.end()) {
-      chosen.push_back(container);
-    }
-  }
-  return Outcome::Ok();
-}
-
-// The downloaded logs not exported yet, or with all every downloaded log.
-std::vector<fs::path> Downloaded(const LogLibrary& library, bool all) {
-  std::vector<fs::path> chosen;
-  for (const fs::path& container : library.Containers()) {
-    const int status = StatusOf(container);
-    if (status == LogStatusValue::kDownloaded || (all && status == LogStatusValue::kExported)) {
-      chosen.push_back(container);
-    }
-  }
-  return chosen;
-}
-
 // A copy of the written file in the folder the user gave; "" when done, else why not.
 std::string CopyTo(const fs::path& file, const fs::path& folder) {
   std::error_code ec;
@@ -90,30 +55,36 @@ std::string Written(const fs::path& file, const fs::path& folder) {
   return "Exported " + file.string() + (folder.empty() ? "" : ", copied to " + folder.string());
 }
 
-// GPX for other programs, beside the stored log; the log's exported state is the KML
+// GPX or CSV for other programs, beside the stored log; the log's exported state is the KML
 // export's alone.
-class GpxExporter {
+class CopyExporter {
  public:
-  GpxExporter(const Invocation& invocation, ProgressView& view)
-      : outFolder_(invocation.outFolder), format_(Outdoor::SystemDateTimeFormat()), view_(view) {}
+  CopyExporter(const Invocation& invocation, ProgressView& view)
+      : format_(invocation.format),
+        outFolder_(invocation.outFolder),
+        dateTime_(Outdoor::SystemDateTimeFormat()),
+        view_(view) {}
 
   Outcome Export(const fs::path& container) {
     OutdoorLog log(container.string());
-    const fs::path gpx = GpxPathFor(container);
+    const bool csv = format_ == ExportFormat::kCsv;
+    const fs::path file = csv ? Track::CsvPathFor(container) : GpxPathFor(container);
     std::string error;
-    if (!WriteGpxFile(log, gpx, format_, &error)) {
+    if (!(csv ? Track::WriteCsvFile(log, file, &error)
+              : WriteGpxFile(log, file, dateTime_, &error))) {
       return Outcome::Fail(ExitStatus::kFailed, "could not write " + error);
     }
-    if (error = CopyTo(gpx, outFolder_); !error.empty()) {
+    if (error = CopyTo(file, outFolder_); !error.empty()) {
       return Outcome::Fail(ExitStatus::kFailed, error);
     }
-    view_.Line(Written(gpx, outFolder_));
+    view_.Line(Written(file, outFolder_));
     return Outcome::Ok();
   }
 
  private:
+  ExportFormat format_;
   fs::path outFolder_;
-  RegionalDateTime format_;
+  RegionalDateTime dateTime_;
   ProgressView& view_;
 };
 
@@ -166,9 +137,8 @@ Outcome ExportEach(const std::vector<fs::path>& chosen, AnyExporter& exporter) {
 Outcome ExportLogs(const Invocation& invocation, const Installation& installation, std::FILE* out) {
   const LogLibrary library(installation.logLibrary);
   std::vector<fs::path> chosen;
-  if (invocation.logs.empty()) {
-    chosen = Downloaded(library, invocation.all);
-  } else if (Outcome outcome = Named(invocation.logs, library, chosen); !outcome.Succeeded()) {
+  if (Outcome outcome = ChooseLogs(invocation.logs, library, invocation.all, chosen);
+      !outcome.Succeeded()) {
     return outcome;
   }
   ProgressView view(out,
@@ -186,8 +156,8 @@ Outcome ExportLogs(const Invocation& invocation, const Installation& installatio
     return Outcome::Fail(ExitStatus::kFailed,
                          "could not create " + invocation.outFolder.string() + ": " + ec.message());
   }
-  if (invocation.format == ExportFormat::kGpx) {
-    GpxExporter exporter(invocation, view);
+  if (invocation.format != ExportFormat::kKml) {
+    CopyExporter exporter(invocation, view);
     return ExportEach(chosen, exporter);
   }
   Exporter exporter(invocation, installation, view);

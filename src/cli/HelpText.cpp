@@ -15,8 +15,10 @@ Fetch the tracks of an R7 GPS wrist unit from a terminal.
   trailmill-cli [-p PORT] download      store every new log of the unit
   trailmill-cli [-p PORT] download --wait [SECONDS]
                                         wait for the unit to be plugged in, then download
-  trailmill-cli export [LOG...|--all] [--format kml|gpx] [--out DIR] [--open]
-                                        write logs as KML (marked exported) or GPX
+  trailmill-cli export [LOG...|--all] [--format kml|gpx|csv] [--out DIR] [--open]
+                                        write logs as KML (marked exported), GPX or CSV
+  trailmill-cli stats [LOG...|--all] [--json]
+                                        distance, times, speeds, ascent of stored logs
   trailmill-cli [-p PORT] routes list|show N|put FILE.gpx|delete N
   trailmill-cli --version
 

@@ -10,6 +10,7 @@
 #include "cli/Outcome.h"
 #include "cli/PortsCommand.h"
 #include "cli/RoutesCommand.h"
+#include "cli/StatsCommand.h"
 #include "cli/UnitCommands.h"
 #include "platform/version/VersionInfo.h"
 #include "platform/serial/PortNames.h"
@@ -42,6 +43,8 @@ Outcome Dispatch(const Invocation& invocation, const Installation& installation,
       return DownloadLogs(invocation, installation, out);
     case Command::kExport:
       return ExportLogs(invocation, installation, out);
+    case Command::kStats:
+      return ShowStatistics(invocation, installation, out);
     default:
       return RunRoutes(invocation, installation, out);
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "storage/OutdoorLog.h"
+#include "storage/UtcTime.h"
 
 namespace Halvo::Outdoor {
 namespace {
@@ -26,20 +27,34 @@ bool OnEarth(const OutdoorSampleData& sample) {
          std::fabs(sample.latitude) <= 90 && std::fabs(sample.longitude) <= 180;
 }
 
-void WritePoint(QXmlStreamWriter& xml, const OutdoorSampleData& sample) {
+void WriteTime(QXmlStreamWriter& xml, std::int64_t utcSeconds) {
+  const std::string text = IsoUtcText(utcSeconds);
+  if (!text.empty()) {
+    xml.writeTextElement(QStringLiteral("time"), QString::fromStdString(text));
+  }
+}
+
+void WritePoint(QXmlStreamWriter& xml, const OutdoorSampleData& sample, const SampleTime* time) {
   xml.writeStartElement(QStringLiteral("trkpt"));
   xml.writeAttribute(QStringLiteral("lat"), Fixed(sample.latitude, kDecimals));
   xml.writeAttribute(QStringLiteral("lon"), Fixed(sample.longitude, kDecimals));
   if (std::isfinite(sample.altitude)) {
     xml.writeTextElement(QStringLiteral("ele"), Fixed(sample.altitude, 1));
   }
+  if (time != nullptr && time->HasTime()) {
+    WriteTime(xml, time->utcSeconds);
+  }
   xml.writeEndElement();
 }
 
 }  // namespace
 
-std::string GpxDocument(const std::string& trackName,
-                        const std::vector<OutdoorSampleData>& samples) {
+std::string GpxDocument(const std::string& trackName, const std::vector<OutdoorSampleData>& samples,
+                        const std::vector<SampleTime>* times,
+                        std::optional<std::int64_t> startUtc) {
+  if (times != nullptr && times->size() != samples.size()) {
+    times = nullptr;
+  }
   QByteArray bytes;
   bytes.reserve(static_cast<qsizetype>(512 + samples.size() * 72));
   QXmlStreamWriter xml(&bytes);
@@ -50,16 +65,29 @@ std::string GpxDocument(const std::string& trackName,
   xml.writeStartElement(QStringLiteral("gpx"));
   xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
   xml.writeAttribute(QStringLiteral("creator"), QStringLiteral("Trailmill"));
+  if (startUtc) {
+    xml.writeStartElement(QStringLiteral("metadata"));
+    WriteTime(xml, *startUtc);
+    xml.writeEndElement();
+  }
   xml.writeStartElement(QStringLiteral("trk"));
   xml.writeTextElement(QStringLiteral("name"), QString::fromStdString(trackName));
   xml.writeStartElement(QStringLiteral("trkseg"));
-  for (const OutdoorSampleData& sample : samples) {
-    if (OnEarth(sample)) {
-      WritePoint(xml, sample);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const SampleTime* time = times != nullptr ? &(*times)[i] : nullptr;
+    if (OnEarth(samples[i]) && (time == nullptr || !time->IsRepeat())) {
+      WritePoint(xml, samples[i], time);
     }
   }
   xml.writeEndDocument();  // closes every open element
   return bytes.toStdString();
+}
+
+std::optional<std::int64_t> LogStartUtc(OutdoorLog& log) {
+  if (!log.HasSampleTimes()) {
+    return std::nullopt;
+  }
+  return UtcSecondsOf(log.StartTimeUtc().Get());
 }
 
 std::filesystem::path GpxPathFor(const std::filesystem::path& containerFile) {
@@ -70,7 +98,9 @@ std::filesystem::path GpxPathFor(const std::filesystem::path& containerFile) {
 bool WriteGpxFile(OutdoorLog& log, const std::filesystem::path& path,
                   const RegionalDateTime& format, std::string* error) {
   const std::string name = TrackName(log.StartTime().Get(), format);
-  return WriteFileReplacing(path, GpxDocument(name, log.Samples().Get()), error);
+  const std::vector<SampleTime> times = log.SampleTimes().Get();
+  return WriteFileReplacing(path, GpxDocument(name, log.Samples().Get(), &times, LogStartUtc(log)),
+                            error);
 }
 
 }  // namespace Halvo::Outdoor

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,18 @@ class OutdoorLog;
 
 // A stored log as a GPX 1.1 file, the format route planners, GIS tools and map sites read:
 // one <trk> named like the KML placemark, one <trkseg>, one <trkpt> per sample with lat, lon
-// (seven decimals, the unit's resolution) and ele in metres. The samples carry no time of their own,
-// so no <time> is written. A sample whose position is no place on earth (not a number, or out
-// of range) is left out, since readers refuse the whole file for one such point.
-std::string GpxDocument(const std::string& trackName,
-                        const std::vector<OutdoorSampleData>& samples);
+// (seven decimals, the unit's resolution), ele in metres and, when the log has times, <time>
+// in UTC ("2009-06-14T07:12:05Z"); <metadata> holds the log's start time when it is known.
+// A sample whose position is no place on earth (not a number, or out of range) is left out,
+// since readers refuse the whole file for one such point, and so is a sample that repeats
+// the previous point for want of a position of its own. times is used only when it holds
+// one entry per sample; a log without times gets no <time> at all, rather than made-up ones.
+std::string GpxDocument(const std::string& trackName, const std::vector<OutdoorSampleData>& samples,
+                        const std::vector<SampleTime>* times = nullptr,
+                        std::optional<std::int64_t> startUtc = std::nullopt);
+
+// The log's start in UTC; none for a log without times.
+std::optional<std::int64_t> LogStartUtc(OutdoorLog& log);
 
 // The GPX file beside a container file: the same folder and base name, extension ".gpx".
 std::filesystem::path GpxPathFor(const std::filesystem::path& containerFile);

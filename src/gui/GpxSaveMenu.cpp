@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "core/track/TrackCsv.h"
 #include "export/GpxWriter.h"
 #include "gui/LogGrid.h"
 #include "gui/RegionalTexts.h"
@@ -18,7 +21,8 @@ void GpxSaveMenu::Attach(QTreeWidget* grid) {
   new GpxSaveMenu(grid);
 }
 
-GpxSaveMenu::GpxSaveMenu(QTreeWidget* grid) : QObject(grid), grid_(grid) {
+GpxSaveMenu::GpxSaveMenu(QTreeWidget* grid)
+    : QObject(grid), grid_(grid), trackWindows_(new TrackWindows(grid)) {
   grid->setContextMenuPolicy(Qt::CustomContextMenu);
   // An item view reports the position in its viewport's coordinates.
   QObject::connect(grid, &QWidget::customContextMenuRequested, this,
@@ -31,31 +35,47 @@ void GpxSaveMenu::Show(const QPoint& position) {
     return;
   }
   QMenu menu(grid_);
-  QAction* save = menu.addAction(QObject::tr("Save as GPX…"));
-  // A log that is not downloaded yet has no track to save.
-  save->setEnabled(log->LogStatus().Get() != LogStatusValue::kHeaderOnly);
-  // Chosen however the action fires: by the pointer, the keyboard or an accessibility tool.
-  bool chosen = false;
-  QObject::connect(save, &QAction::triggered, &menu, [&chosen] { chosen = true; });
+  // A log that is not downloaded yet has no track to show or save.
+  const bool downloaded = log->LogStatus().Get() != LogStatusValue::kHeaderOnly;
+  QAction* show = menu.addAction(QObject::tr("Show Track…"));
+  show->setEnabled(downloaded);
+  // Chosen however an action fires: by the pointer, the keyboard or an accessibility tool.
+  bool showChosen = false;
+  QObject::connect(show, &QAction::triggered, &menu, [&showChosen] { showChosen = true; });
+  std::optional<Format> chosen;
+  for (const auto& [text, format] : {std::pair{QObject::tr("Save as GPX…"), Format::kGpx},
+                                     std::pair{QObject::tr("Save as CSV…"), Format::kCsv}}) {
+    QAction* save = menu.addAction(text);
+    save->setEnabled(downloaded);
+    QObject::connect(save, &QAction::triggered, &menu,
+                     [&chosen, format = format] { chosen = format; });
+  }
   menu.exec(grid_->viewport()->mapToGlobal(position));
-  if (chosen) {
-    Save(*log);
+  if (showChosen) {
+    trackWindows_->Show(*log);
+  } else if (chosen) {
+    Save(*log, *chosen);
   }
 }
 
-void GpxSaveMenu::Save(OutdoorLog& log) {
+void GpxSaveMenu::Save(OutdoorLog& log, Format format) {
+  const bool csv = format == Format::kCsv;
+  const QString title = csv ? QObject::tr("Save as CSV") : QObject::tr("Save as GPX");
   const QString name = QFileInfo(QString::fromStdString(log.FilePath())).completeBaseName();
   const QString path = QFileDialog::getSaveFileName(
-      grid_, QObject::tr("Save as GPX"), QDir::home().filePath(name + QStringLiteral(".gpx")),
-      QObject::tr("GPX files (*.gpx)"));
+      grid_, title, QDir::home().filePath(name + (csv ? ".csv" : ".gpx")),
+      csv ? QObject::tr("CSV files (*.csv)") : QObject::tr("GPX files (*.gpx)"));
   if (path.isEmpty()) {
     return;
   }
   std::string error;
-  if (!WriteGpxFile(log, path.toStdString(), SystemDateTimeFormat(), &error)) {
-    QMessageBox::warning(
-        grid_, QObject::tr("Save as GPX"),
-        QObject::tr("The GPX file could not be written (%1).").arg(QString::fromStdString(error)));
+  const bool written = csv ? Track::WriteCsvFile(log, path.toStdString(), &error)
+                           : WriteGpxFile(log, path.toStdString(), SystemDateTimeFormat(), &error);
+  if (!written) {
+    QMessageBox::warning(grid_, title,
+                         (csv ? QObject::tr("The CSV file could not be written (%1).")
+                              : QObject::tr("The GPX file could not be written (%1)."))
+                             .arg(QString::fromStdString(error)));
   }
 }
 

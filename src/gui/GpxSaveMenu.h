@@ -3,13 +3,17 @@
 #include <QObject>
 #include <QTreeWidget>
 
+#include "gui/TrackWindows.h"
+
 namespace Halvo::Outdoor {
 
 class OutdoorLog;
 
-// The grid's context menu on a downloaded log's row: "Save as GPX…" asks for a file with the
-// standard file dialog and writes the log there as a GPX track. The log's exported state stays
-// as it is; only the KML export changes it.
+// The grid's context menu on a downloaded log's row, from the pointer or the menu key: "Show
+// Track…" opens the log's track window (or brings it to the front); "Save as GPX…" and "Save
+// as CSV…" ask for a file with the standard file dialog and write the log there as a GPX track
+// or as a CSV table of its points. The log's exported state stays as it is; only the KML
+// export changes it.
 class GpxSaveMenu : public QObject {
  public:
   // Owned by the grid, whose context menu it becomes.
@@ -18,9 +22,11 @@ class GpxSaveMenu : public QObject {
  private:
   explicit GpxSaveMenu(QTreeWidget* grid);
   void Show(const QPoint& position);
-  void Save(OutdoorLog& log);
+  enum class Format { kGpx, kCsv };
+  void Save(OutdoorLog& log, Format format);
 
   QTreeWidget* grid_;
+  TrackWindows* trackWindows_;
 };
 
 }  // namespace Halvo::Outdoor

@@ -12,6 +12,7 @@
 #include "core/managers/GoogleManager.h"
 #include "gui/GUIManager.h"
 #include "gui/GuiResources.h"
+#include "gui/TrackWindow.h"
 #include "gui/WindowsColour.h"
 #include "platform/version/VersionInfo.h"
 #include "toolkit/Diagnostics.h"
@@ -180,6 +181,10 @@ void TfrmPathwickMain::chbOnTopClick(bool checked) {
 void TfrmPathwickMain::FormClose() {
   receiver_.Detach(this);
   DeviceManager::Instance().SetStopping();
+  // The track windows are the main window's: they go with it.
+  for (TrackWindow* track : findChildren<TrackWindow*>(Qt::FindDirectChildrenOnly)) {
+    track->close();
+  }
   while (QWidget* modal = QApplication::activeModalWidget()) {
     if (!modal->close() || QApplication::activeModalWidget() == modal) {
       break;

@@ -80,7 +80,9 @@ struct ScenarioResult {
 //   limits        {"routes": <=100, "waypoints": n, "routePoints": <=50}
 //   compactionMs  milliseconds a memory compaction takes
 //   logs          [{"slot": 1..25, "id": 1..255, "name": text, "start": "2009-06-14 07:12:05"
-//                   (required), "firstItem": n, "summary": {...}, "points": [...],
+//                   (required, UTC: the base of the points' times), "headerStart": time
+//                   (the header's start when the unit writes another one, e.g. its local
+//                   time), "firstItem": n, "summary": {...}, "points": [...],
 //                   "memPoints": [{"item": i}]}]
 //                 A point is [t, lat, lon, alt, value22, value24] or
 //                 {"t":, "lat":, "lon":, "alt":, "value22":, "value24":, "flags":}; t is

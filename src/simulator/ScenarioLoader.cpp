@@ -163,13 +163,17 @@ MemPoint ReadMemPoint(const JsonNode& node, const StoredLog& log) {
 }
 
 StoredLog ReadLog(const JsonNode& node, std::size_t position, std::size_t nextItem) {
-  node.ExpectObject({"slot", "id", "name", "start", "firstItem", "summary", "points", "memPoints"});
+  node.ExpectObject({"slot", "id", "name", "start", "headerStart", "firstItem", "summary", "points",
+                     "memPoints"});
   StoredLog log;
   log.slot = static_cast<unsigned>(
       node.Integer("slot", 1, MemoryMap::kMaxLogs, static_cast<long long>(position) + 1));
   log.id = static_cast<unsigned>(node.Integer("id", 1, 255, log.slot));
   log.name = node.Has("name") ? ReadName(node["name"]) : "";
   log.start = ReadTime(node["start"]);
+  if (node.Has("headerStart")) {
+    log.headerStart = ReadTime(node["headerStart"]);
+  }
   log.firstItem = static_cast<std::uint16_t>(
       node.Integer("firstItem", 0, kItemStoreSize - 1, static_cast<long long>(nextItem)));
   if (node.Has("points")) {

@@ -78,7 +78,7 @@ void SimulatedUnit::WriteLogHeader(const StoredLog& log) {
   const LogSummary& s = log.summary;
   LittleEndianRecord h(MemoryMap::kLogHeaderSize);
   h.Byte(0, 1);  // slot in use
-  h.Time(1, log.start);
+  h.Time(1, log.headerStart.value_or(log.start));
   h.Byte(7, s.byte7);
   h.Word(8, s.ascent);
   h.Word(10, s.descent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ enum class UnitStatus : std::uint16_t {
   LogNotFound = 0x8029,
 };
 
-// A calendar time as the unit stores it: the unit's local time, whole seconds.
+// A calendar time as the unit stores it, whole seconds. The points' times are UTC; the
+// library adds the unit's UTC offset to their hour.
 struct UnitTime {
   int year = 2000;
   int month = 1;
@@ -84,7 +86,10 @@ struct StoredLog {
   unsigned slot = 0;  // 1..25: where its header lies in memory
   unsigned id = 0;    // the unit's number for it in iTalk requests
   std::string name;
-  UnitTime start;
+  UnitTime start;  // the base of the points' times (UTC, as the unit records them)
+  // The start time as the log's header holds it, when it is not `start` (a unit that writes
+  // its header in local time); unset: `start`.
+  std::optional<UnitTime> headerStart;
   LogSummary summary;
   std::uint16_t firstItem = 0;  // index of its first item in the unit's item store
   std::vector<LogItem> items;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace Halvo::Outdoor {
 
@@ -26,5 +27,25 @@ struct OutdoorLapData {
   friend bool operator==(const OutdoorLapData&, const OutdoorLapData&) = default;
 };
 static_assert(sizeof(OutdoorLapData) == 544);
+
+// The time the unit recorded for one sample, kept beside the samples (one per sample, in the
+// same order) and stored as its 16-byte little-endian memory image.
+struct SampleTime {
+  // The unit marked the point as having no position of its own: the sample and its time
+  // repeat the previous point's.
+  static constexpr std::uint32_t kRepeat = 1;
+  // The unit's date and time fields formed no valid time; utcSeconds means nothing.
+  static constexpr std::uint32_t kNoTime = 2;
+
+  std::int64_t utcSeconds = 0;  // seconds since 1970-01-01 00:00:00 UTC
+  std::uint32_t flags = 0;
+  std::uint32_t reserved = 0;  // 0; room for later flags without a new record size
+
+  bool IsRepeat() const { return (flags & kRepeat) != 0; }
+  bool HasTime() const { return (flags & kNoTime) == 0; }
+
+  friend bool operator==(const SampleTime&, const SampleTime&) = default;
+};
+static_assert(sizeof(SampleTime) == 16);
 
 }  // namespace Halvo::Outdoor

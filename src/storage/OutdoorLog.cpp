@@ -55,6 +55,18 @@ IValueModel<std::vector<OutdoorSampleData>>& OutdoorLog::Samples() {
   return imp_->Samples();
 }
 
+IValueModel<std::vector<SampleTime>>& OutdoorLog::SampleTimes() {
+  return imp_->SampleTimes();
+}
+IValueModel<SwToolkit::time_type>& OutdoorLog::StartTimeUtc() {
+  return imp_->StartTimeUtc();
+}
+
+bool OutdoorLog::HasSampleTimes() {
+  const std::size_t times = SampleTimes().Get().size();
+  return times != 0 && times == Samples().Get().size();
+}
+
 bool OutdoorLog::Save() {
   return imp_->Save();
 }

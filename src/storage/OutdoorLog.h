@@ -23,8 +23,11 @@ struct LogStatusValue {
 // One recorded track, held in memory and kept in one container file. Each field is read from
 // the file when first asked for and written back, in a fixed order, when the log is saved:
 // LOGSTATUS, IGNORE, LOGNAME, LOGFILENAME, LOGTYPE, STARTTIME, DURATION, DISTANCE, AVGSPEED,
-// MAXSPEED, MINALTITUDE, MAXALTITUDE, ASCENT, DESCENT, LAPS, SAMPLES. A field that the file
-// lacks reads as 0, the empty text, the zero time or no samples.
+// MAXSPEED, MINALTITUDE, MAXALTITUDE, ASCENT, DESCENT, LAPS, SAMPLES, SAMPLETIMES,
+// STARTTIMEUTC. A field that the file lacks reads as 0, the empty text, the zero time or no
+// samples. Logs stored by earlier versions have no SAMPLETIMES and no STARTTIMEUTC; a file
+// is only rewritten with the fields that were set, so such a log keeps every earlier entry
+// byte for byte until times are added.
 //
 // The models tell their observers of every set. Use on one thread only (the window thread).
 class OutdoorLog {
@@ -51,6 +54,15 @@ class OutdoorLog {
   ModelToolkit::IValueModel<double>& Ascent();
   ModelToolkit::IValueModel<double>& Descent();
   ModelToolkit::IValueModel<std::vector<OutdoorSampleData>>& Samples();
+  // The unit's time of each sample, one per sample in sample order; empty for a log stored
+  // without times. Use HasSampleTimes() before relying on it.
+  ModelToolkit::IValueModel<std::vector<SampleTime>>& SampleTimes();
+  // The start of the log in UTC; the zero time when it is not known (a log without times).
+  // STARTTIME stays as the unit's header gives it, since stored logs are matched by it.
+  ModelToolkit::IValueModel<SwToolkit::time_type>& StartTimeUtc();
+
+  // True when the log holds one time per sample (and at least one sample).
+  bool HasSampleTimes();
 
   // Writes the changed fields and the file. False when the file could not be written: the
   // previous file is then left as it was and the next save tries again.

@@ -17,6 +17,7 @@ class OutdoorLogImp : public Storage::LogBase {
   using ValueModel = ModelToolkit::TScalarFieldValueModel<T>;
   using TextModel = ModelToolkit::TScalarFieldTextModel<>;
   using SamplesModel = ModelToolkit::TVectorFieldValueModel<OutdoorSampleData>;
+  using SampleTimesModel = ModelToolkit::TVectorFieldValueModel<SampleTime>;
 
   explicit OutdoorLogImp(const std::string& filePath) : LogBase(filePath) {}
   ~OutdoorLogImp() override { Save(); }
@@ -35,6 +36,8 @@ class OutdoorLogImp : public Storage::LogBase {
   ValueModel<double>& Ascent() { return ascentModel_; }
   ValueModel<double>& Descent() { return descentModel_; }
   SamplesModel& Samples() { return samplesModel_; }
+  SampleTimesModel& SampleTimes() { return sampleTimesModel_; }
+  ValueModel<SwToolkit::time_type>& StartTimeUtc() { return startTimeUtcModel_; }
 
  private:
   template <class T>
@@ -56,6 +59,10 @@ class OutdoorLogImp : public Storage::LogBase {
   Scalar<double> descent_{*this, "DESCENT"};
   Storage::TVectorField<OutdoorLapData> laps_{*this, "LAPS"};
   Storage::TVectorField<OutdoorSampleData> samples_{*this, "SAMPLES"};
+  // Added after the fields above, so files that have them keep every earlier entry where
+  // it was, and readers that know only the earlier keys pass them over.
+  Storage::TVectorField<SampleTime> sampleTimes_{*this, "SAMPLETIMES"};
+  Scalar<SwToolkit::time_type> startTimeUtc_{*this, "STARTTIMEUTC"};
 
   ValueModel<int> logStatusModel_{logStatus_};
   ValueModel<int> ignoreModel_{ignore_};
@@ -71,6 +78,8 @@ class OutdoorLogImp : public Storage::LogBase {
   ValueModel<double> ascentModel_{ascent_};
   ValueModel<double> descentModel_{descent_};
   SamplesModel samplesModel_{samples_};
+  SampleTimesModel sampleTimesModel_{sampleTimes_};
+  ValueModel<SwToolkit::time_type> startTimeUtcModel_{startTimeUtc_};
 };
 
 }  // namespace Halvo::Outdoor

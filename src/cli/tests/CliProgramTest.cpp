@@ -357,7 +357,16 @@ TEST_F(CliProgramTest, GpxExportIsReadBackByOtherProgramsAndLeavesTheLogsUnexpor
     EXPECT_FALSE(fs::exists(KmlPathFor(container))) << container;
     const fs::path gpx = out / container.filename().replace_extension(".gpx");
     EXPECT_EQ(Contents(gpx), Contents(UnitFolder() / gpx.filename()));
-    const auto& samples = log.Samples().Get();
+    // A point the unit repeated for want of a fix of its own is not written.
+    ASSERT_TRUE(log.HasSampleTimes()) << container;
+    std::vector<OutdoorSampleData> samples;
+    const auto times = log.SampleTimes().Get();
+    const auto all = log.Samples().Get();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (!times[i].IsRepeat()) {
+        samples.push_back(all[i]);
+      }
+    }
     for (const auto& points : {GpsbabelPoints(gpx), OgrPoints(gpx)}) {
       ASSERT_EQ(points.size(), samples.size()) << gpx;
       for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -369,6 +378,119 @@ TEST_F(CliProgramTest, GpxExportIsReadBackByOtherProgramsAndLeavesTheLogsUnexpor
   EXPECT_NE(Contents(UnitFolder() / "090516071204.gpx").find("<name>16.05.09 07:12</name>"),
             std::string::npos);
   EXPECT_NE(RunOk({"export"}).out.find("Exported"), std::string::npos);
+}
+
+// Python's csv and json modules, as a user's script reads what the command line writes.
+constexpr const char* kReadCsv = R"(
+import csv, sys, datetime
+for path in sys.argv[1:]:
+    with open(path, newline='') as f:
+        rows = list(csv.DictReader(f))
+    for row in rows:
+        when = datetime.datetime.strptime(row['time_utc'], '%Y-%m-%dT%H:%M:%SZ')
+        print(int(when.replace(tzinfo=datetime.timezone.utc).timestamp()), row['latitude'],
+              row['longitude'], row['altitude_m'], row['distance_m'], row['speed_kmh'] or '-')
+    print('end', len(rows))
+)";
+
+constexpr const char* kReadJson = R"(
+import json, sys
+logs = json.load(sys.stdin)
+keys = ['log', 'start', 'points', 'distance_m', 'duration_s', 'moving_time_s',
+        'avg_moving_speed_kmh', 'max_speed_kmh', 'ascent_m', 'descent_m', 'min_altitude_m',
+        'max_altitude_m']
+for log in logs:
+    assert list(log.keys()) == keys, log.keys()
+    print(log['log'], log['start'], log['points'], log['distance_m'], log['duration_s'],
+          log['ascent_m'])
+)";
+
+std::string Python(const std::string& script, const std::string& arguments,
+                   const std::string& input = "") {
+  const fs::path file = fs::path(::testing::TempDir()) / "trailmill-cli-read.py";
+  std::ofstream(file) << script;
+  return Output("printf '%s' '" + input + "' | /usr/bin/python3 '" + file.string() + "' " +
+                arguments);
+}
+
+TEST_F(CliProgramTest, CsvExportIsReadByPythonsCsvModuleWithEveryPointAndItsTime) {
+  auto sim = StartUnit(true);
+  RunOk({"download", "-q"});
+  const auto result = RunOk({"export", "--all", "--format", "csv"});
+  EXPECT_EQ(LineCount(result.out), static_cast<int>(kSampleLogs)) << result.out;
+  for (const fs::path& container : WithExtension(UnitFolder(), ".dat")) {
+    OutdoorLog log(container.string());
+    EXPECT_EQ(log.LogStatus().Get(), LogStatusValue::kDownloaded) << container;
+    const auto samples = log.Samples().Get();
+    const auto times = log.SampleTimes().Get();
+    std::istringstream rows(
+        Python(kReadCsv, "'" + fs::path(container).replace_extension(".csv").string() + "'"));
+    std::size_t row = 0;
+    double lastDistance = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      if (times[i].IsRepeat() || (samples[i].latitude == 0 && samples[i].longitude == 0)) {
+        continue;
+      }
+      std::int64_t time = 0;
+      double latitude = 0, longitude = 0, altitude = 0, distance = 0;
+      std::string speed;
+      ASSERT_TRUE(rows >> time >> latitude >> longitude >> altitude >> distance >> speed)
+          << container << " row " << row;
+      EXPECT_EQ(time, times[i].utcSeconds) << container << " row " << row;
+      EXPECT_NEAR(latitude, samples[i].latitude, 1e-7) << container << " row " << row;
+      EXPECT_NEAR(longitude, samples[i].longitude, 1e-7) << container << " row " << row;
+      EXPECT_EQ(altitude, samples[i].altitude) << container << " row " << row;
+      EXPECT_GE(distance, lastDistance) << container << " row " << row;
+      lastDistance = distance;
+      ++row;
+    }
+    std::string end;
+    std::size_t count = 0;
+    EXPECT_TRUE(rows >> end >> count);
+    EXPECT_EQ(end, "end");
+    EXPECT_EQ(count, row) << container;
+  }
+}
+
+TEST_F(CliProgramTest, StatsGiveEveryLogsFiguresAsATableOrAsJsonWithoutTheUnit) {
+  {
+    auto sim = StartUnit(true);
+    RunOk({"download", "-q"});
+  }
+  // A log stored before times were kept: the figures that need them are null.
+  const std::vector<fs::path> containers = WithExtension(UnitFolder(), ".dat");
+  ASSERT_EQ(containers.size(), kSampleLogs);
+  {
+    OutdoorLog old(containers[0].string());
+    old.SampleTimes().Set({});
+  }
+  const auto json = RunOk({"stats", "--json"});
+  std::istringstream lines(Python(kReadJson, "", json.out));
+  std::size_t logs = 0;
+  for (std::string name, start, points, distance, duration, ascent;
+       lines >> name >> start >> points >> distance >> duration >> ascent; ++logs) {
+    ASSERT_LT(logs, containers.size());
+    EXPECT_EQ(name, containers[logs].stem().string());
+    if (logs == 0) {
+      EXPECT_EQ(start, "None");
+      EXPECT_EQ(duration, "None");
+    } else {
+      EXPECT_EQ(start.size(), 20u) << start;
+      EXPECT_EQ(start.back(), 'Z') << start;
+      EXPECT_NE(duration, "None");
+    }
+    EXPECT_GT(std::stod(distance), 0) << name;
+    EXPECT_NE(ascent, "None");
+  }
+  EXPECT_EQ(logs, kSampleLogs) << json.out;
+
+  // One log by name, as a table.
+  const auto table = RunOk({"stats", containers[1].stem().string()});
+  EXPECT_EQ(LineCount(table.out), 3) << table.out;
+  EXPECT_NE(table.out.find(containers[1].stem().string()), std::string::npos) << table.out;
+  const auto unknown = Run({"stats", "nosuchlog"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("nosuchlog"), std::string::npos) << unknown.err;
 }
 
 TEST_F(CliProgramTest, RoutePutThenShowReadsBackItsNamesAndCoordinates) {

@@ -30,6 +30,20 @@ TEST(CommandLineTest, CommandsWithTheirArgumentsAndOptionsAnywhere) {
   ASSERT_TRUE(parsed.invocation) << parsed.error;
   EXPECT_EQ(parsed.invocation->format, Halvo::Cli::ExportFormat::kGpx);
 
+  parsed = ParseCommandLine({"export", "--format=csv"});
+  ASSERT_TRUE(parsed.invocation) << parsed.error;
+  EXPECT_EQ(parsed.invocation->format, Halvo::Cli::ExportFormat::kCsv);
+
+  parsed = ParseCommandLine({"stats", "090516071204", "--json", "b.dat"});
+  ASSERT_TRUE(parsed.invocation) << parsed.error;
+  EXPECT_EQ(parsed.invocation->command, Command::kStats);
+  EXPECT_EQ(parsed.invocation->logs, (std::vector<std::string>{"090516071204", "b.dat"}));
+  EXPECT_TRUE(parsed.invocation->json);
+  parsed = ParseCommandLine({"stats", "--all"});
+  ASSERT_TRUE(parsed.invocation) << parsed.error;
+  EXPECT_TRUE(parsed.invocation->all);
+  EXPECT_FALSE(parsed.invocation->json);
+
   parsed = ParseCommandLine({"routes", "show", "12", "-p", "/dev/ttyUSB0"});
   ASSERT_TRUE(parsed.invocation) << parsed.error;
   EXPECT_EQ(parsed.invocation->command, Command::kRoutesShow);
@@ -64,12 +78,17 @@ TEST(CommandLineTest, WhatIsNotUnderstoodIsSaidInOneLine) {
       {{"info", "--port"}, "--port needs a value"},
       {{"info", "--port="}, "--port needs a value"},
       {{"download", "--quiet=yes"}, "--quiet takes no value"},
-      {{"info", "--all"}, "--all applies to export only"},
+      {{"info", "--all"}, "--all applies to export and stats only"},
+      {{"export", "--json"}, "--json applies to stats only"},
+      {{"stats", "--out", "x"}, "--out applies to export only"},
+      {{"stats", "--format", "csv"}, "--format applies to export only"},
+      {{"stats", "-p", "COM3"}, "--port does not apply to stats"},
+      {{"stats", "--all", "090516071204"}, "give either logs or --all to stats, not both"},
       {{"download", "--out", "x"}, "--out applies to export only"},
       {{"export", "--port", "COM3"}, "--port does not apply to export"},
       {{"ports", "-p", "COM3"}, "--port does not apply to ports"},
       {{"export", "--all", "090516071204"}, "give either logs or --all to export, not both"},
-      {{"export", "--format=kmz"}, "--format is kml or gpx, not \"kmz\""},
+      {{"export", "--format=kmz"}, "--format is kml, gpx or csv, not \"kmz\""},
       {{"export", "--format"}, "--format needs a value"},
       {{"info", "--format", "gpx"}, "--format applies to export only"},
       {{"export", "--format", "gpx", "--open"}, "--open applies to the KML export only"},

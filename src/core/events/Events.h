@@ -66,6 +66,22 @@ struct ev_DownloadLog {
 };
 using ev_DownloadLogEvent = TValueEvent<ev_DownloadLog, NullType>;
 
+// A stored log that has no point times is on the unit: read its points once more and add
+// their times (LogManager asks, DeviceManager reads, after every new log is downloaded).
+struct ev_AddLogTimes {
+  OutdoorLog* log = nullptr;
+  int index = 0;  // 0-based index of the log on the device
+};
+using ev_AddLogTimesEvent = TValueEvent<ev_AddLogTimes, NullType>;
+
+// The times of a log were read again: added, or not (the unit's points differ from the
+// stored ones, or their times could not be read).
+struct ev_LogTimesRead {
+  OutdoorLog* log = nullptr;
+  bool added = false;
+};
+using ev_LogTimesReadEvent = TValueEvent<ev_LogTimesRead, NullType>;
+
 struct ev_DownloadingFinished {
   ev_DownloadingFinished();  // raises progress 0 first
 };

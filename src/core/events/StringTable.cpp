@@ -32,6 +32,7 @@ constexpr Entry kTable[] = {
     {22021, "Plug in your device now."},
     {22022, "Google Earth Pro %d.%d installed."},
     {22040, "New serial port found: %s"},
+    {22041, "Adding point times:"},
 };
 
 // Replaces the first occurrence of `placeholder` in `text`.

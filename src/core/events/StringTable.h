@@ -28,6 +28,7 @@ enum StringId : int {
   kStrGoogleEarthProInstalled = 22022,  // %d.%d: version
   // Texts of this program's own, beyond the original table.
   kStrNewPortFound = 22040,  // %s: the port's device path
+  kStrAddingTimes = 22041,
 };
 
 // The text of an identifier; an empty text for an unknown one.

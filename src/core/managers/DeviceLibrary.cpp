@@ -23,8 +23,8 @@ Function* DeviceLibrary::Find(const char* name) {
 
 bool DeviceLibrary::ProvidesAll() {
   for (const char* name : {"SearchOnPorts", "SearchOnPort", "GetIdentification", "GetTrackCount",
-                           "GetTrackHeader", "GetTrackPoints", "GetRouteCount", "GetRouteHeader",
-                           "GetRoutePoints", "PutRoute", "DeleteRoute"}) {
+                           "GetTrackHeader", "GetTrackPoints", "GetSettings", "GetRouteCount",
+                           "GetRouteHeader", "GetRoutePoints", "PutRoute", "DeleteRoute"}) {
     Find<void()>(name);
   }
   return Usable();
@@ -65,6 +65,11 @@ int DeviceLibrary::GetTrackHeader(int track, r7_track_header* header) {
 int DeviceLibrary::GetTrackPoints(int track, r7_track_point* points) {
   auto* function = Find<decltype(::GetTrackPoints)>("GetTrackPoints");
   return function != nullptr ? function(track, points) : -1;
+}
+
+int DeviceLibrary::GetSettings(r7_settings* settings) {
+  auto* function = Find<decltype(::GetSettings)>("GetSettings");
+  return function != nullptr ? function(settings) : -1;
 }
 
 void DeviceLibrary::ClosePort() {

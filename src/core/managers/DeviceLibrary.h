@@ -32,6 +32,8 @@ class DeviceLibrary {
   int GetTrackCount();
   int GetTrackHeader(int track, r7_track_header* header);
   int GetTrackPoints(int track, r7_track_point* points);
+  // The unit's settings; the point times need its UTC offset.
+  int GetSettings(r7_settings* settings);
   void ClosePort();
 
   // Routes, for the command-line front end.

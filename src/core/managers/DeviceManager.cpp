@@ -47,6 +47,7 @@ DeviceManager::DeviceManager(const std::filesystem::path& libraryPath)
           this, &DeviceManager::OnLookForDevices),
       contentObserver_(this, &DeviceManager::OnGetDeviceContent),
       downloadObserver_(this, &DeviceManager::OnDownloadLog),
+      timesObserver_(this, &DeviceManager::OnAddLogTimes),
       library_(libraryPath),
       points_(kMaxTrackPoints) {
   worker_.Resume();
@@ -60,18 +61,6 @@ DeviceManager::~DeviceManager() {
   worker_.Stop();
   worker_.Join();
   library_.ClosePort();
-}
-
-OutdoorSampleData DeviceManager::ToSample(const r7_track_point& point) {
-  OutdoorSampleData sample{};
-  sample.constant1 = 1.0;
-  sample.constant2 = 2.0;
-  sample.latitude = point.Latitude * 0.0000001;
-  sample.longitude = point.Longitude * 0.0000001;
-  sample.pointValue1 = static_cast<double>(point.ItemWord24);
-  sample.pointValue2 = point.ItemShort22;
-  sample.altitude = point.ItemShort18;
-  return sample;
 }
 
 // ---- window thread: events in --------------------------------------------------------------
@@ -95,6 +84,13 @@ void DeviceManager::OnDownloadLog(const ev_DownloadLogEvent& event) {
   OutdoorLog* log = event->log;
   const std::string message = std::string(LoadStr(kStrDownloading)) + " " + log->LogName().Text();
   Queue(&DeviceManager::Download, message, event->index + 1,
+        static_cast<int>(log->Samples().Get().size()), log, connection_.load());
+}
+
+void DeviceManager::OnAddLogTimes(const ev_AddLogTimesEvent& event) {
+  OutdoorLog* log = event->log;
+  const std::string message = std::string(LoadStr(kStrAddingTimes)) + " " + log->LogName().Text();
+  Queue(&DeviceManager::ReadTimes, message, event->index + 1,
         static_cast<int>(log->Samples().Get().size()), log, connection_.load());
 }
 
@@ -173,21 +169,42 @@ void DeviceManager::Download(std::string message, int logNumber, int pointCount,
   if (stopping_ || !deviceFound_ || connection != connection_) {
     return;
   }
-  PostCall(&DeviceManager::RaiseUserMessage, std::move(message));
+  if (auto points = ReadPoints(message, logNumber, pointCount)) {
+    PostCall(&DeviceManager::StoreDownloadedLog, std::move(*points), log, connection);
+  }
+}
+
+void DeviceManager::ReadTimes(std::string message, int logNumber, int pointCount, OutdoorLog* log,
+                              unsigned connection) {
+  if (stopping_ || !deviceFound_ || connection != connection_) {
+    return;
+  }
+  if (auto points = ReadPoints(message, logNumber, pointCount)) {
+    PostCall(&DeviceManager::AddTimes, std::move(*points), log, connection);
+  }
+}
+
+std::optional<UnitPoints> DeviceManager::ReadPoints(const std::string& message, int logNumber,
+                                                    int pointCount) {
+  PostCall(&DeviceManager::RaiseUserMessage, message);
   // A stored header may claim more points than the unit can hold; whatever the unit writes
   // fits the buffer, and points it did not write read as zero rather than an earlier log's.
   const auto count = std::min(static_cast<std::size_t>(std::max(pointCount, 0)), points_.size());
   std::fill_n(points_.begin(), count, r7_track_point{});
   if (library_.GetTrackPoints(logNumber, points_.data()) == -1) {
     PostCall(&DeviceManager::RaiseDeviceLost);
-    return;
+    return std::nullopt;
   }
-  std::vector<OutdoorSampleData> samples;
-  samples.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    samples.push_back(ToSample(points_[i]));
+  if (stopping_) {
+    return std::nullopt;  // the port may be closed: another call would search for the unit
   }
-  PostCall(&DeviceManager::StoreDownloadedLog, std::move(samples), log, connection);
+  // The offset is read right after the points, as the library itself read it for them.
+  r7_settings settings{};
+  if (library_.GetSettings(&settings) == -1) {
+    PostCall(&DeviceManager::RaiseDeviceLost);
+    return std::nullopt;
+  }
+  return UnitPoints::Convert(points_.data(), count, settings.UtcOffsetQuarters);
 }
 
 void DeviceManager::OnLibraryProgress(int percent) {
@@ -228,21 +245,42 @@ void DeviceManager::RaiseContentRead(unsigned connection) {
   Raise<ev_DeviceContentRead>();
 }
 
-void DeviceManager::StoreDownloadedLog(std::vector<OutdoorSampleData> samples, OutdoorLog* log,
-                                       unsigned connection) {
+void DeviceManager::StoreDownloadedLog(UnitPoints points, OutdoorLog* log, unsigned connection) {
   if (connection != connection_) {
     return;  // the unit was lost since: the log may be gone, and will be fetched again
   }
   log->LogStatus().Set(LogStatusValue::kDownloaded);
-  log->Samples().Set(samples);
+  log->Samples().Set(points.samples);
+  log->SampleTimes().Set(points.times);
+  log->StartTimeUtc().Set(
+      StartTimeUtc(log->StartTime().Get(), points.times, points.offsetQuarters));
   VERIFY(log->Save());
   std::vector<GeoPosition> track;
-  track.reserve(samples.size());
-  for (const OutdoorSampleData& sample : samples) {
+  track.reserve(points.samples.size());
+  for (const OutdoorSampleData& sample : points.samples) {
     track.push_back({sample.latitude, sample.longitude});
   }
   VERIFY(TrackPreview::Save(track, TrackPreview::PathFor(log->LogFileName().Text())));
   Raise<ev_DownloadingFinished>();
+}
+
+// The log was stored without times: they are added only when the unit still holds the very
+// same points, and nothing else of the log changes (its exported state stays).
+void DeviceManager::AddTimes(UnitPoints points, OutdoorLog* log, unsigned connection) {
+  if (connection != connection_) {
+    return;
+  }
+  const bool same = log->Samples().Get() == points.samples && !points.times.empty();
+  if (same) {
+    log->SampleTimes().Set(points.times);
+    log->StartTimeUtc().Set(
+        StartTimeUtc(log->StartTime().Get(), points.times, points.offsetQuarters));
+    VERIFY(log->Save());
+  } else {
+    DebugTrace() << "Times not added to " << log->LogFileName().Text()
+                 << ": the unit's points differ from the stored ones\n";
+  }
+  Raise<ev_LogTimesRead>(log, same);
 }
 
 void DeviceManager::RaiseUserMessage(std::string text) {

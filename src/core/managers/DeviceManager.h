@@ -3,11 +3,13 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/events/Events.h"
 #include "core/managers/DeviceLibrary.h"
+#include "core/managers/UnitPoints.h"
 #include "storage/OutdoorLog.h"
 #include "toolkit/Events.h"
 #include "toolkit/Functors.h"
@@ -42,12 +44,15 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
   void OnLookForDevices(const ev_LookForDevices::EventType& event);
   void OnGetDeviceContent(const ev_GetDeviceContent::EventType& event);
   void OnDownloadLog(const ev_DownloadLogEvent& event);
+  void OnAddLogTimes(const ev_AddLogTimesEvent& event);
 
   // Posts a progress value to the window thread (worker thread).
   void PostProgress(int percent);
 
   // One track point as a stored sample.
-  static OutdoorSampleData ToSample(const r7_track_point& point);
+  static OutdoorSampleData ToSample(const r7_track_point& point) {
+    return Outdoor::ToSample(point);
+  }
 
  private:
   // Worker thread.
@@ -55,6 +60,11 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
   void ReadContent(unsigned connection);
   void Download(std::string message, int logNumber, int pointCount, OutdoorLog* log,
                 unsigned connection);
+  void ReadTimes(std::string message, int logNumber, int pointCount, OutdoorLog* log,
+                 unsigned connection);
+  // Reads the log's points and the unit's UTC offset; none (after posting the loss of the
+  // unit) when either read fails.
+  std::optional<UnitPoints> ReadPoints(const std::string& message, int logNumber, int pointCount);
   // The library's progress callback, on the worker thread inside GetTrackPoints.
   void OnLibraryProgress(int percent);
 
@@ -62,8 +72,8 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
   void RaiseDeviceFound(int model, std::string serial, std::string name);
   void RaiseHeaderRead(int index, int count, HeaderTable table, unsigned connection);
   void RaiseContentRead(unsigned connection);
-  void StoreDownloadedLog(std::vector<OutdoorSampleData> samples, OutdoorLog* log,
-                          unsigned connection);
+  void StoreDownloadedLog(UnitPoints points, OutdoorLog* log, unsigned connection);
+  void AddTimes(UnitPoints points, OutdoorLog* log, unsigned connection);
   void RaiseUserMessage(std::string text);
   void RaiseDeviceLost();
   void RaiseProgress(int percent);
@@ -76,6 +86,7 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
 
   SwToolkit::TValueEventObserverProxy<DeviceManager, ev_GetDeviceContent> contentObserver_;
   SwToolkit::TValueEventObserverProxy<DeviceManager, ev_DownloadLogEvent> downloadObserver_;
+  SwToolkit::TValueEventObserverProxy<DeviceManager, ev_AddLogTimesEvent> timesObserver_;
   DeviceLibrary library_;
   std::atomic<bool> deviceFound_{false};
   std::atomic<bool> stopping_{false};

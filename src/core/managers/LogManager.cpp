@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "device/r7.h"
 #include "platform/ProgramPaths.h"
@@ -84,6 +86,7 @@ LogManager::LogManager()
       headerObserver_(this, &LogManager::OnHeaderRead),
       contentObserver_(this, &LogManager::OnContentRead),
       finishedObserver_(this, &LogManager::OnDownloadingFinished),
+      timesObserver_(this, &LogManager::OnLogTimesRead),
       root_(Platform::ProgramPaths::ForRunningProgram().ProgramFolder()) {}
 
 // At exit the window and the managers that would hear of the removed rows may already be
@@ -173,6 +176,7 @@ void LogManager::Destroy(Map::iterator entry, bool tellGrid) {
     Raise<ev_RemoveFromGrid>(log);
   }
   deviceIndex_.erase(log);
+  timesIndex_.erase(log);
   if (priorityLog_ == log) {
     priorityLog_ = nullptr;
   }
@@ -200,6 +204,8 @@ void LogManager::clear() {
     Destroy(logMap_.begin());
   }
   deviceIndex_.clear();
+  timesIndex_.clear();
+  timesPending_ = 0;
 }
 
 // ---- the unit's headers ---------------------------------------------------------------------
@@ -214,6 +220,10 @@ void LogManager::OnHeaderRead(const ev_DeviceLogHeaderReadEvent& event) {
   const time_type key = HeaderStart(header);
   if (OutdoorLog* match = FindMatch(key, header)) {
     match->Ignore().Set(0);
+    if (match->LogStatus().Get() != LogStatusValue::kHeaderOnly && !match->HasSampleTimes() &&
+        !match->Samples().Get().empty()) {
+      timesIndex_[match] = event->index;
+    }
     return;
   }
   CreateLog(key, header, event->index);
@@ -293,8 +303,35 @@ void LogManager::OnDownloadingFinished(const ev_DownloadingFinishedEvent&) {
   AnnounceReadyIfDone();
 }
 
+void LogManager::OnLogTimesRead(const ev_LogTimesReadEvent&) {
+  if (timesPending_ > 0) {
+    --timesPending_;
+  }
+  AnnounceReadyIfDone();
+}
+
+void LogManager::RequestTimes() {
+  std::vector<std::pair<OutdoorLog*, int>> requests;
+  for (const auto& [start, log] : logMap_) {
+    if (const auto it = timesIndex_.find(log.get()); it != timesIndex_.end()) {
+      requests.emplace_back(it->first, it->second);
+    }
+  }
+  timesIndex_.clear();
+  timesPending_ += static_cast<int>(requests.size());
+  for (const auto& [log, index] : requests) {
+    Raise<ev_AddLogTimes>(log, index);
+  }
+}
+
 void LogManager::AnnounceReadyIfDone() {
   if (!AllDownloaded()) {
+    return;
+  }
+  if (!timesIndex_.empty()) {
+    RequestTimes();
+  }
+  if (timesPending_ > 0) {
     return;
   }
   RaiseUserMessage(1000, "");

@@ -15,6 +15,7 @@ namespace Halvo::Outdoor {
 // The local copy of every log of the connected unit: one container file per log in a folder
 // of that unit. Matches the unit's log headers with the stored logs, creates a stored log for
 // each new header, asks for the downloads, and deletes logs whose download never finished.
+// Logs stored before point times were kept get their times from the unit afterwards.
 // Runs on the window thread.
 class LogManager : public SwToolkit::TSingleton<LogManager> {
  public:
@@ -43,6 +44,7 @@ class LogManager : public SwToolkit::TSingleton<LogManager> {
   void OnHeaderRead(const ev_DeviceLogHeaderReadEvent& event);
   void OnContentRead(const ev_DeviceContentReadEvent& event);
   void OnDownloadingFinished(const ev_DownloadingFinishedEvent& event);
+  void OnLogTimesRead(const ev_LogTimesReadEvent& event);
 
   // "YYMMDDHHMMSS" of a start time.
   static std::string FileStem(const SwToolkit::time_type& start);
@@ -61,17 +63,23 @@ class LogManager : public SwToolkit::TSingleton<LogManager> {
   std::string FreeFileName(const SwToolkit::time_type& start) const;
   void RequestDownloads();
   void RaiseDownload(OutdoorLog* log);
+  void RequestTimes();
   void AnnounceReadyIfDone();
 
   SwToolkit::TValueEventObserverProxy<LogManager, ev_DeviceFound> foundObserver_;
   SwToolkit::TValueEventObserverProxy<LogManager, ev_DeviceLogHeaderReadEvent> headerObserver_;
   SwToolkit::TValueEventObserverProxy<LogManager, ev_DeviceContentReadEvent> contentObserver_;
   SwToolkit::TValueEventObserverProxy<LogManager, ev_DownloadingFinishedEvent> finishedObserver_;
+  SwToolkit::TValueEventObserverProxy<LogManager, ev_LogTimesReadEvent> timesObserver_;
 
   std::filesystem::path root_;
   std::string folder_;
   Map logMap_;
   std::map<OutdoorLog*, int> deviceIndex_;
+  // Logs of the unit stored without point times, by their index on the unit: their times
+  // are read once every new log is downloaded, and the unit is ready when they are in.
+  std::map<OutdoorLog*, int> timesIndex_;
+  int timesPending_ = 0;
   OutdoorLog* priorityLog_ = nullptr;
   bool contentRead_ = false;
   int deviceLogCount_ = 0;

@@ -49,7 +49,8 @@ class UnitStandIn {
         download_(this, &UnitStandIn::OnDownload),
         ready_(this, &UnitStandIn::OnReady),
         remove_(this, &UnitStandIn::OnRemove),
-        grid_(this, &UnitStandIn::OnGrid) {}
+        grid_(this, &UnitStandIn::OnGrid),
+        times_(this, &UnitStandIn::OnAddTimes) {}
 
   std::vector<r7_track_header> headers;
   std::vector<int> downloaded;  // device indexes, in request order
@@ -57,6 +58,7 @@ class UnitStandIn {
   int ready = 0;
   int removed = 0;
   std::size_t lastGridSize = 0;
+  std::vector<std::pair<OutdoorLog*, int>> timesAsked;  // log, device index
 
   // What the device manager does for a content request: one event per header, then the end.
   void DeliverHeaders() {
@@ -71,6 +73,7 @@ class UnitStandIn {
     log->LogStatus().Set(LogStatusValue::kDownloaded);
     log->Samples().Set(std::vector<OutdoorSampleData>(log->Samples().Get().size(),
                                                       OutdoorSampleData{1, 2, 47, 8, 0, 0, 400}));
+    log->SampleTimes().Set(std::vector<SampleTime>(log->Samples().Get().size()));
     log->Save();
     Raise<ev_DownloadingFinished>();
   }
@@ -86,12 +89,14 @@ class UnitStandIn {
   void OnReady(const ev_DeviceReadyEvent&) { ++ready; }
   void OnRemove(const ev_RemoveFromGrid::EventType&) { ++removed; }
   void OnGrid(const ev_PopulateGrid::EventType& e) { lastGridSize = e->logs.size(); }
+  void OnAddTimes(const ev_AddLogTimesEvent& e) { timesAsked.emplace_back(e->log, e->index); }
 
   TValueEventObserverProxy<UnitStandIn, ev_GetDeviceContent> content_;
   TValueEventObserverProxy<UnitStandIn, ev_DownloadLogEvent> download_;
   TValueEventObserverProxy<UnitStandIn, ev_DeviceReadyEvent> ready_;
   TValueEventObserverProxy<UnitStandIn, ev_RemoveFromGrid> remove_;
   TValueEventObserverProxy<UnitStandIn, ev_PopulateGrid> grid_;
+  TValueEventObserverProxy<UnitStandIn, ev_AddLogTimesEvent> times_;
 };
 
 class LogManagerTest : public ::testing::Test {
@@ -175,6 +180,41 @@ TEST_F(LogManagerTest, ReconnectReusesStoredLogsAndMatchesSameSecondLogsByStatis
   EXPECT_EQ(listed, 1);
   EXPECT_EQ(ignored, 1);
   EXPECT_EQ(DatFiles().size(), 2u);
+}
+
+TEST_F(LogManagerTest, LogsStoredWithoutTimesAreAskedForThemAfterTheNewLogsAndThenTheUnitIsReady) {
+  UnitStandIn unit;
+  unit.headers = {Header(2009, 6, 14, 7, 12, 5, 3, 100), Header(2009, 6, 15, 7, 12, 5, 4, 200)};
+  Found();
+  unit.DeliverHeaders();
+  for (OutdoorLog* log : unit.pending) {
+    UnitStandIn::Store(log);
+  }
+  // As a version without times stored it: the first log has none.
+  OutdoorLog* old = unit.pending.front();
+  old->SampleTimes().Set({});
+  old->Save();
+  unit.pending.clear();
+  unit.ready = 0;
+
+  // The second log is new on the unit now: it comes first, the times after it.
+  unit.headers = {Header(2009, 6, 14, 7, 12, 5, 3, 100), Header(2009, 6, 16, 7, 0, 0, 5, 50)};
+  AppManager::Instance().Connect();
+  Found();
+  unit.DeliverHeaders();
+  EXPECT_TRUE(unit.timesAsked.empty());
+  ASSERT_EQ(unit.pending.size(), 1u);
+  UnitStandIn::Store(unit.pending.front());
+  ASSERT_EQ(unit.timesAsked.size(), 1u);
+  EXPECT_EQ(unit.timesAsked[0].second, 0);  // its index on the unit
+  EXPECT_EQ(unit.timesAsked[0].first->StartTime().Get().day, 14);
+  EXPECT_EQ(unit.ready, 0) << "ready before the times are in";
+  Raise<ev_LogTimesRead>(unit.timesAsked[0].first, true);
+  EXPECT_EQ(unit.ready, 1);
+
+  // Once they are asked for, a later end of a download does not ask again.
+  Raise<ev_DownloadingFinished>();
+  EXPECT_EQ(unit.timesAsked.size(), 1u);
 }
 
 TEST_F(LogManagerTest, InterruptedDownloadIsPurgedAtTheNextConnection) {

@@ -24,25 +24,11 @@ namespace {
 
 using Testing::MakeLog;
 using Testing::Start;
+using Testing::WhenOpen;
 
 std::string Contents(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Acts on the first widget of the kind that opens, whenever it opens: a menu or a dialog runs
-// its own event loop, so the test's steps wait in a timer.
-template <class Widget>
-void WhenOpen(std::function<Widget*()> find, std::function<void(Widget*)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, find, act] {
-    if (Widget* widget = find()) {
-      timer->stop();
-      timer->deleteLater();
-      act(widget);
-    }
-  });
-  timer->start(10);
 }
 
 class GpxSaveMenuTest : public ::testing::Test {
@@ -62,21 +48,23 @@ class GpxSaveMenuTest : public ::testing::Test {
     return grid_.visualItemRect(item).center();
   }
 
-  // The menu on that row: whether "Save as GPX…" can be chosen (nothing when no menu opens),
-  // and with save, it is chosen and the name the file dialog offers is taken.
-  std::optional<bool> OpenMenu(QPoint at, bool save = false) {
+  // The menu on that row: whether both of its entries, "Save as GPX…" and "Save as CSV…",
+  // can be chosen (nothing when no menu opens), and with save, the one at that place in the
+  // menu is chosen and the name the file dialog offers is taken.
+  std::optional<bool> OpenMenu(QPoint at, std::optional<int> save = std::nullopt) {
     std::optional<bool> enabled;
     WhenOpen<QMenu>([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
                     [&enabled, save](QMenu* menu) {
-                      const QList<QAction*> actions = menu->actions();
-                      enabled = actions.size() == 1 && actions[0]->isEnabled() &&
-                                actions[0]->text() == QStringLiteral("Save as GPX…");
+                      QAction* gpx = Testing::ActionNamed(*menu, "Save as GPX…");
+                      QAction* csv = Testing::ActionNamed(*menu, "Save as CSV…");
+                      enabled =
+                          gpx != nullptr && csv != nullptr && gpx->isEnabled() && csv->isEnabled();
                       if (!*enabled || !save) {
                         menu->close();
                         return;
                       }
                       TakeOfferedFile();
-                      actions[0]->trigger();
+                      (*save == 0 ? gpx : csv)->trigger();
                       menu->close();
                     });
     emit grid_.customContextMenuRequested(at);
@@ -107,7 +95,9 @@ TEST_F(GpxSaveMenuTest, SavesADownloadedLogAsGpxAndLeavesItUnexported) {
   // The dialog offers the log's name in the home folder.
   const QByteArray home = qgetenv("HOME");
   qputenv("HOME", QByteArray::fromStdString(folder_.Path().string()));
-  EXPECT_EQ(OpenMenu(Row(log.get()), true), true);
+  const QPoint row = Row(log.get());
+  EXPECT_EQ(OpenMenu(row, 0), true);
+  EXPECT_EQ(OpenMenu(row, 1), true);
   qputenv("HOME", home);
 
   const std::filesystem::path gpx = folder_.Path() / "090516071204.gpx";
@@ -115,6 +105,12 @@ TEST_F(GpxSaveMenuTest, SavesADownloadedLogAsGpxAndLeavesItUnexported) {
   const std::string text = Contents(gpx);
   EXPECT_NE(text.find("<trkpt lat=\"47.3685528\" lon=\"8.5098353\">"), std::string::npos) << text;
   EXPECT_NE(text.find("<trkpt lat=\"-33.8688000\" lon=\"151.2093000\">"), std::string::npos);
+  // The CSV beside it: a header and a row per point, in UTC (none here: the log has no
+  // times) and with the distance from the start.
+  const std::string csv = Contents(folder_.Path() / "090516071204.csv");
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+            "time_utc,latitude,longitude,altitude_m,distance_m,speed_kmh");
+  EXPECT_NE(csv.find("\r\n,47.3685528,8.5098353,448.5,0.0,\r\n"), std::string::npos) << csv;
   EXPECT_EQ(log->LogStatus().Get(), LogStatusValue::kDownloaded);
   EXPECT_EQ(Contents(log->FilePath()), stored);
 }

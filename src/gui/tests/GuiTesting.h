@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +41,31 @@ inline void Spin(int milliseconds) {
 inline void DoubleClick(QWidget* on, QPoint at) {
   QTest::mouseClick(on, Qt::LeftButton, {}, at);
   QTest::mouseDClick(on, Qt::LeftButton, {}, at);
+}
+
+// Acts on the first widget of the kind that opens, whenever it opens: a menu or a dialog runs
+// its own event loop, so the test's steps wait in a timer.
+template <class Widget>
+void WhenOpen(std::function<Widget*()> find, std::function<void(Widget*)> act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, find, act] {
+    if (Widget* widget = find()) {
+      timer->stop();
+      timer->deleteLater();
+      act(widget);
+    }
+  });
+  timer->start(10);
+}
+
+// The action of a menu with that text; null when there is none.
+inline QAction* ActionNamed(const QWidget& menu, const char* text) {
+  for (QAction* action : menu.actions()) {
+    if (action->text() == QString::fromUtf8(text)) {
+      return action;
+    }
+  }
+  return nullptr;
 }
 
 // A folder of its own for one test, removed afterwards.

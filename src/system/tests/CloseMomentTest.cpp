@@ -3,7 +3,10 @@
 // moment by its pacing and faults. Whatever the moment, the program ends by itself within a
 // few seconds with status 0, lets the port go (ClosePort is the last call in the library's
 // trace), records no failed check, and leaves only whole logs.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,9 +26,9 @@
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 #include "simulator/Scenario.h"
-#include "testing/SimProcess.h"
 #include "storage/OutdoorLog.h"
 #include "testing/ChildProcess.h"
+#include "testing/SimProcess.h"
 
 namespace {
 
@@ -46,6 +49,7 @@ struct Moment {
   bool withLibrary = true;
   int openDelayMs = 0;  // 0: the default pause after opening the port
   bool messageAfterExport = false;
+  bool silentTileServer = false;  // the map's tiles asked of a server that never answers
 };
 
 const std::vector<Moment>& Moments() {
@@ -66,6 +70,8 @@ const std::vector<Moment>& Moments() {
       {.name = "dialog", .messageAfterExport = true},
       // the device library is missing
       {.name = "nolib", .withLibrary = false},
+      // a track window open, its tile requests unanswered
+      {.name = "trackview", .silentTileServer = true},
   };
   return moments;
 }
@@ -139,6 +145,25 @@ void LinkOrCopy(const fs::path& from, const fs::path& to) {
   }
 }
 
+// A tile server that takes connections and never answers: a listening socket that is never
+// accepted from (the system completes the connections in its backlog), for the test's life.
+int SilentServerPort() {
+  static const int port = [] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(fd, 64) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return 9;  // the discard port: refused, never answered either
+    }
+    return static_cast<int>(ntohs(address.sin_port));
+  }();
+  return port;
+}
+
 // The program's folder as an installed copy has it, plus a stand-in Google Earth that only
 // returns.
 fs::path PrepareFolder(const Case& c, const std::string& devicePath) {
@@ -159,6 +184,11 @@ fs::path PrepareFolder(const Case& c, const std::string& devicePath) {
     settings.WriteInteger("Port Settings", "OpenDelayMS", c.moment->openDelayMs);
   }
   settings.WriteInteger("GUI Settings", "MessageAfterExport", c.moment->messageAfterExport);
+  // No case reaches beyond this machine: the map asks the silent server or nobody.
+  settings.WriteInteger("Map", "Enabled", c.moment->silentTileServer);
+  settings.WriteString(
+      "Map", "TileUrl",
+      "http://127.0.0.1:" + std::to_string(SilentServerPort()) + "/{z}/{x}/{y}.png");
 
   const fs::path earth = folder / "home" / "earth" / "googleearth";
   fs::create_directories(earth.parent_path());

@@ -4,7 +4,7 @@
 //
 //   trailmill --moment MOMENT --way WAY --home FOLDER
 //
-// MOMENT: search, open, list, download, save, export, dialog, nolib
+// MOMENT: search, open, list, download, save, export, dialog, nolib, trackview
 // WAY:    window (the window's close on the window thread), term, int, hup (the signal),
 //         term2 (SIGTERM, and again while the program ends)
 //
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -31,6 +32,7 @@
 #include "gui/LogGrid.h"
 #include "gui/Program.h"
 #include "gui/TfrmPathwickMain.h"
+#include "gui/TrackWindows.h"
 #include "storage/OutdoorLog.h"
 
 namespace {
@@ -126,7 +128,27 @@ class CloseDriver {
     if (moment == "export" || moment == "dialog") {
       return Export();
     }
+    if (moment == "trackview") {
+      return TrackView();
+    }
     return false;
+  }
+
+  // A downloaded log's track window open, its tile requests waiting on a server that never
+  // answers (the settings point the map at it).
+  bool TrackView() {
+    QTreeWidget* tree = window_->GridFrame()->Tree();
+    if (trackWindow_ == nullptr) {
+      for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        OutdoorLog* log = LogOf(tree->topLevelItem(row));
+        if (log != nullptr && log->LogStatus().Get() != LogStatusValue::kHeaderOnly) {
+          trackWindow_ = tree->findChild<TrackWindows*>()->Show(*log);
+          break;
+        }
+      }
+      return false;
+    }
+    return Reached(trackWindow_->Tiles()->Requests() > 0);
   }
 
   bool Reached(bool reached) {
@@ -242,6 +264,7 @@ class CloseDriver {
   TfrmPathwickMain* window_ = nullptr;
   Clock::time_point shown_;
   bool exportPressed_ = false;
+  QPointer<TrackWindow> trackWindow_;
   std::mutex mutex_;
   bool finished_ = false;
   bool closed_ = false;

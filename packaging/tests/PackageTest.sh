@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds both Debian packages from a release build and checks them the way a user and a host
-# author meet them: contents and metadata, the desktop and AppStream files, the manual pages,
-# lintian, the extracted programs against r7sim, and the example host program built with
-# pkg-config against the extracted host kit.
+# Builds both Debian packages from a release build and checks them the way a user, a host
+# author and a distribution meet them: contents and metadata, the desktop and AppStream files,
+# the icons, the manual pages, the licence, hardened binaries, lintian, the extracted programs
+# against r7sim, and the example host program built with pkg-config against the extracted kit.
 # Usage: PackageTest.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 work=$2
 rm -rf "$work"
 mkdir -p "$work"
@@ -25,8 +26,9 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpa
   { cat "$work/cpack.log"; exit 1; }
 program_deb=$(ls "$work"/packages/trailmill_*.deb)
 dev_deb=$(ls "$work"/packages/libr7-dev_*.deb)
-# lintian is the slow part: it runs while the rest is checked.
-lintian --tag-display-limit 0 "$program_deb" "$dev_deb" >"$work/lintian.txt" 2>&1 &
+# lintian is the slow part: it runs while the rest is checked. Every tag, the informational and
+# pedantic ones too, is shown.
+lintian -I --pedantic --tag-display-limit 0 "$program_deb" "$dev_deb" >"$work/lintian.txt" 2>&1 &
 lintian_pid=$!
 pids+=("$lintian_pid")
 
@@ -53,6 +55,7 @@ for path in usr/bin/trailmill usr/bin/trailmill-cli "$progdir/trailmill" "$progd
     usr/share/icons/hicolor/48x48/apps/trailmill.png \
     usr/share/icons/hicolor/128x128/apps/trailmill.png \
     usr/share/icons/hicolor/256x256/apps/trailmill.png \
+    usr/share/icons/hicolor/scalable/apps/trailmill.svg \
     usr/share/man/man1/trailmill.1.gz usr/share/man/man1/trailmill-cli.1.gz \
     usr/share/doc/trailmill/copyright; do
   check "trailmill holds $path" grep -qxF "$path" "$work/program.contents"
@@ -68,13 +71,39 @@ check "the libr7.so link is the host kit's alone" \
 root=$work/root
 dpkg-deb -x "$program_deb" "$root"
 dpkg-deb -x "$dev_deb" "$root"
+# Control-flow protection is marked in a binary only when every object linked in has it; where
+# the C library's start files lack it (Debian 12), no program can be marked and the check is left
+# out. A one-line program built with the flag tells.
+hardening=(hardening-check)
+printf 'int main(void) { return 0; }\n' >"$work/cet.c"
+cc -fcf-protection -o "$work/cet" "$work/cet.c" 2>/dev/null || true
+if ! readelf -n "$work/cet" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
+  hardening+=(--nocfprotection)
+fi
 for binary in "$root/$progdir/trailmill" "$root/$progdir/trailmill-cli" \
     "$root/$progdir/libr7.so.1" "$root/usr/bin/r7sim"; do
   check "$binary is stripped" grep -q ', stripped' <<<"$(file -L "$binary")"
+  # Fortified libc calls, stack protector, read-only relocations bound at start, PIE.
+  echo "--- hardening-check ${binary#"$root"/}"
+  "${hardening[@]}" "$binary" || fail "hardening-check ${binary#"$root"/}"
 done
+
+# ---- licence: the machine-readable copyright in both packages --------------------------------
+for package in trailmill libr7-dev; do
+  check "$package carries the project's copyright file" \
+    cmp -s "$here/../debian/copyright" "$root/usr/share/doc/$package/copyright"
+done
+check "the AppStream data names the licences" \
+  grep -qF '<project_license>GPL-3.0-or-later AND LGPL-3.0-or-later</project_license>' \
+  "$root/usr/share/metainfo/org.halvo.Trailmill.metainfo.xml"
 
 # ---- desktop, AppStream, manual pages ----------------------------------------------------------
 check "desktop-file-validate" desktop-file-validate "$root/usr/share/applications/trailmill.desktop"
+svg=$root/usr/share/icons/hicolor/scalable/apps/trailmill.svg
+check "the scalable icon is well-formed XML" xmllint --noout "$svg"
+check "the scalable icon renders" rsvg-convert -w 48 -h 48 -o "$work/icon-48.png" "$svg"
+check "the rendered icon is a 48x48 picture" \
+  grep -q 'PNG image data, 48 x 48' <<<"$(file "$work/icon-48.png")"
 check "appstreamcli validate" appstreamcli validate --no-net \
   "$root/usr/share/metainfo/org.halvo.Trailmill.metainfo.xml"
 for page in trailmill trailmill-cli r7sim; do
@@ -133,6 +162,8 @@ check "the example loads the extracted library" \
 wait "$lintian_pid" || true
 echo "--- lintian"
 cat "$work/lintian.txt"
-check "lintian reports no error" test -z "$(grep '^E:' "$work/lintian.txt")"
+check "lintian reports no error or warning" test -z "$(grep '^[EW]:' "$work/lintian.txt")"
+check "lintian reports no hardening tag" test -z "$(grep ' hardening-' "$work/lintian.txt")"
+check "lintian reports no copyright tag" test -z "$(grep -i 'copyright\|licen[cs]e' "$work/lintian.txt")"
 ls -l "$program_deb" "$dev_deb"
 [ "$failures" -eq 0 ]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source under src includes a folder it may not use. The folders' order is the
 # one src/CMakeLists.txt gives: a folder uses the folders above it, never one below.
 # Run as: cmake -DSOURCE_DIR=<src> -P CheckLayout.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # True when every listed source exists. A missing source stops the configuration: a test that
 # silently drops out would let a broken tree pass.
 function(_trailmill_sources_exist result)

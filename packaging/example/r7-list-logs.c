@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 /* Lists the logs of an R7 wrist unit: a small host program of libr7.
  *
  * Build:  cc r7-list-logs.c $(pkg-config --cflags --libs r7) -o r7-list-logs

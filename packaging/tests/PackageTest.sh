@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds both Debian packages from a release build and checks them the way a user, a host
 # author and a distribution meet them: contents and metadata, the desktop and AppStream files,
 # the icons, the manual pages, the licence, hardened binaries, lintian, the extracted programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // trailmill-cli: the program's work from a terminal or a script.
 #include <cstdio>
 #include <string>

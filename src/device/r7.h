@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Public interface of libr7, the device library for R7-family wrist units: search the serial
 // ports for the unit, identify it, read its logs (tracks), routes and settings, write and
 // delete routes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 #include "platform/SettingsFile.h"
 
 // The parser sees UTF-8 text (SettingsText converts a UTF-16 file): no conversion of its own.

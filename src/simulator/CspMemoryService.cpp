@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "simulator/CspMemoryService.h"
 
 #include "device/frames/CSPFrame.h"

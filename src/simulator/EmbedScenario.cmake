@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes INPUT (a JSON file) into OUTPUT as the body of SampleScenarioText().
 file(READ ${INPUT} _text)
 string(FIND "${_text}" ")r7sim\"" _clash)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // r7sim: a simulated R7 wrist unit on a pseudo-terminal, for tests, benchmarks and demos.
 
 #include <poll.h>

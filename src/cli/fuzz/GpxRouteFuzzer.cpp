@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads arbitrary bytes as the route file of "routes put". The reader must neither crash nor
 // hang, and it either gives one route whose every point lies on the earth or says why not.
 // The first byte chooses how the rest is read: as the whole file, inside a route, or as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built trailmill-cli against the simulated unit, in a program folder of its own (a copy
 // of the program and of the device library, as an installation beside trailmill has them),
 // next to the application core run here as the desktop program runs it.

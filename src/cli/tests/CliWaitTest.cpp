@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "download --wait": the built trailmill-cli started before the simulated unit is plugged in,
 // in a program folder of its own. The unit's port is named in the settings as a link that
 // appears only when the unit is plugged in, as a /dev/serial/by-id name does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time from the first search to "device ready" for the sample unit on a 115200-baud line,
 // beside the time the bytes alone need on that line, and the peak memory of the run.
 #include <benchmark/benchmark.h>

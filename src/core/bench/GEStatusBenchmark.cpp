@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Google Earth status is computed on every mouse move over the focused grid row. These
 // figures show what that costs with the files already read (warm) and on a fresh host
 // (cold), on a system whose package database lists a few thousand packages.

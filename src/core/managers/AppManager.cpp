@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/managers/AppManager.h"
 
 #include "core/managers/LogManager.h"

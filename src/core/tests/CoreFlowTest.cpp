@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole flow from "look for devices" to "every log stored locally with its preview", with
 // the real managers, the real libr7.so and r7sim on a pseudo-terminal. A receiver queue
 // stands in for the window thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the window while the unit's log list is being read: a test binary of its own,
 // because stopping the device manager is for good.
 #include <gtest/gtest.h>

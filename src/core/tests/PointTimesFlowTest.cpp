@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Point times end to end: r7sim holds logs recorded around midnight, a month end and a year
 // end (in UTC and in the unit's local time) under several UTC offsets; the real libr7.so
 // downloads them and the core stores them. Every stored time must be the unit's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plugging the unit in while the program waits: the real managers, the real libr7.so, r7sim
 // on a pseudo-terminal, and the port watcher on a folder of links named in "Port Names".
 #include "core/managers/PortWatch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // The log operations of TR7Device: index table, headers, item summaries, items, memory points.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // The route and waypoint operations of TR7Device.
 #include "device/commands/TR7Device.h"
 

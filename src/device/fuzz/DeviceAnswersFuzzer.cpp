@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Arbitrary answers of the unit fed into the device layer through an in-memory line: the
 // identification, settings, log headers and item summaries, a whole point download with its
 // memory points, routes and waypoints, and the writes of a route. Every buffer handed to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Exports of the routes: count, header, waypoints, writing and deleting.
 #include <algorithm>
 #include <cctype>

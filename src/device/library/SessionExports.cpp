@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Exports of the session: search, identification, settings, progress callback, versions.
 #include <cstdlib>
 #include <cstring>

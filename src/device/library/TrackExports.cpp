@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Exports of the logs: count, headers and points.
 #include <string>
 #include <vector>

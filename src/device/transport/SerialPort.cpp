@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Port control, raw byte exchange and the CSP request/response of TSerialPort.
 #include "device/transport/SerialPort.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Settings per kind of unit and the one-port attempt to reach a unit and read its model.
 #include <algorithm>
 

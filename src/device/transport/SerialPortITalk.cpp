@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // iTalk request/response, package ids and the unit's error statuses.
 #include <algorithm>
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Chunked reads and writes of the unit's memory in the three operation modes.
 #include <cstring>
 

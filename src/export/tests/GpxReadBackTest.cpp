@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPX export as other programs read it: gpsbabel and GDAL's ogrinfo, as installed by
 // scripts/install-deps, must find every point with its position and its time.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The track window of the largest log a unit can hold (65 535 points, with times): the first
 // complete frame (map with cached tiles, both profiles, statistics) from the stored log,
 // redraws while panning and zooming, and the window's memory. Targets: 100 ms, 16 ms, 20 MB.

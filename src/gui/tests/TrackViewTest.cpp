@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The track window as a user reaches it (the grid's context menu) and its map against a tile
 // server that the test runs on 127.0.0.1: the tile address always comes from the settings
 // file, and every test that could reach a tile server points it there or turns tiles off.

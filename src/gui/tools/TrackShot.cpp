@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The track window of one stored log, drawn once and saved as a PNG: what scripts/run shows of
 // the track view when there is no display. It reads a copy of the log (the original stays
 // untouched) and the map settings of the program's settings file.

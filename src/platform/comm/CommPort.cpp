@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 #include "platform/comm/CommPort.h"
 
 #include "platform/comm/CommPortAbs.h"

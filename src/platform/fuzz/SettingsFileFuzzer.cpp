@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // The program's settings file as the program and the device library read and write it: any
 // text as the file, read through every kind of value, then one key written and read back.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How closely the simulated unit keeps to the time a real serial line needs: a host that
 // fetches a whole log in batches of 8 items over the pseudo-terminal, at 115200 baud.
 // Prints the time, the bytes on the line both ways and the ratio to their wire time

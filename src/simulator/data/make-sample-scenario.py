@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes sample-scenario.json: the unit that r7sim serves when no scenario is given.
 
 The tracks are synthetic but shaped like real ones: a smoothly wandering heading that turns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The r7sim program as a user runs it.
 #include <fcntl.h>
 #include <poll.h>

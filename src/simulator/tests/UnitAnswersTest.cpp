@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unit's answers, byte for byte, against packages written out by hand.
 #include <gtest/gtest.h>
 

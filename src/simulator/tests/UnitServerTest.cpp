@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unit served on a real pseudo-terminal: answers, pacing and line faults.
 #include <gtest/gtest.h>
 

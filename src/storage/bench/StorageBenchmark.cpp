@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the log storage: saving and loading a long track, and what every connection of
 // the unit costs: opening each stored log and reading its start time.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads arbitrary bytes as a container file, reads every value and saves it; then loads what
 // was saved and saves it again. The loader must neither crash nor allocate more than the file
 // justifies, and a saved container must load and save again to the very same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save must never cost what was stored before: whatever step fails, the previous file stays
 // loadable and intact, the container stays changed, and the failure is in the error log.
 #include <sys/resource.h>

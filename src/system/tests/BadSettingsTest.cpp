@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged settings files against the whole core and the real libr7.so: garbage values and
 // missing sections read as their defaults, an unreadable file (or a pipe, a device, a link
 // loop in its place) leaves the program searching with the defaults, and a port name that is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the program at every moment of its work, each way it can be closed: each case is the
 // desktop program in a process and a folder of its own, against a simulated unit held at that
 // moment by its pacing and faults. Whatever the moment, the program ends by itself within a

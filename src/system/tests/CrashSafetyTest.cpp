@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program that saves logs over and over is killed (SIGKILL) at random moments, again and
 // again. After each kill every log file must still be a whole version of the log: the one
 // it was before the last save, or one after it, never a mix and never a broken file.

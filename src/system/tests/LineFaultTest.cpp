@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults on the line in every stage of a connection, against the whole program core: the
 // managers, the real libr7.so and a simulated unit whose answers go wrong on purpose. For
 // each stage and fault the unit must be reported lost and found again (or the retry must

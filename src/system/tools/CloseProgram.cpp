@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program, started as the program starts, with a driver that waits for one
 // moment of its work and then closes it one way. The close-moment test runs it once per case,
 // in a folder of its own that holds it (as "trailmill"), the device library and the settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves logs over and over until it is killed: each save turns a log into its next version,
 // whose every field and sample says which version it is. The crash-safety test kills this
 // program at random moments and then reads what it left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Route and waypoint records of the unit, built by hand from its wire layouts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Conversions of the unit's log records, built by hand from the unit's wire layouts.
 // Fields of the packed records are read as values (unary +): a reference to one may be misaligned.
 #include <gtest/gtest.h>

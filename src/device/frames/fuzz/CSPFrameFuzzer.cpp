@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Feeds arbitrary bytes to the CSP parser under both checksum options: an accepted package
 // must build back to exactly the bytes it came from. The same bytes as the data part of a
 // package that is built must parse back to the same command and data.

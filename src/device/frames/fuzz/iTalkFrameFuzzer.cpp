@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Feeds arbitrary bytes to the iTalk parser: an accepted package must be a suffix of the
 // input and its answer record must carry exactly its data part. The same bytes also go
 // into a package that is built and put behind them as noise: it must always be found.

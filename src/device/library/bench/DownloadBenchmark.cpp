@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Downloads a log of 10 000 points from the simulated unit paced at 115200 baud through the
 // loaded library, and compares the time with what the bytes need on the line.
 #include <benchmark/benchmark.h>

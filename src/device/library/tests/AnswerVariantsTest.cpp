@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Units that answer the way the protocol allows but the simulated unit does not by default,
 // and units that answer wrong data: the first are read and written as well as the default
 // unit, the second fail, and no answer makes the library write past a caller's buffer.

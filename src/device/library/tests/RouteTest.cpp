@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Routes through the loaded library: read, written and deleted.
 // Fields of the packed records are read as values (unary +): a reference to one may be misaligned.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Search, identification, settings and versions through the loaded library.
 // Fields of the packed records are read as values (unary +): a reference to one may be misaligned.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // The call trace "r7debug.log" beside the host program.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // Logs through the loaded library: count, headers and points.
 // Fields of the packed records are read as values (unary +): a reference to one may be misaligned.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // How long the search for the unit takes with the default pauses and time-out of the
 // settings file: with the unit on "LastGoodPort", and with no last port and the unit behind
 // three silent ports (pseudo-terminals that never answer, named in "Port Names"). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // The search for the unit over the ports of this machine plus pseudo-terminals named in
 // "Port Names": the simulated unit on one, far ends that never answer on others. Which
 // ports an attempt tried is read from the communication log ("COM Port set to N").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // TSerialPort against a far end scripted by hand on a pseudo-terminal: every request is
 // checked byte for byte against layouts worked out on paper, and every answer is written
 // out by hand, so that the transport and the simulated unit cannot share a mistake here.

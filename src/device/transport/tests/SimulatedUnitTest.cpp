@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // TSerialPort against the simulated wrist unit on a pseudo-terminal, set up as the library
 // sets it up for the R7 family: CSP carried in iTalk, 115200 baud, address MSB first.
 #include <gtest/gtest.h>

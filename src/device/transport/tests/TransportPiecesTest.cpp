@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // The transport's building blocks without a line: dump lines, request layouts, device
 // profiles, iTalk error texts, the package assembler and the port-settings keys.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's file associations as the Google Earth launch finds them: a mimeapps.list, a
 // mimeinfo.cache and a desktop entry (the input's three parts, see FuzzParts), asked for the
 // application that opens KML files and for its command line.

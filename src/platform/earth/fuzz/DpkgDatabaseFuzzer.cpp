@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package database as the version lookup of a program file reads it: a status file and
 // the list file of a package (the input's two parts, see FuzzParts), asked for the version of
 // the package that owns Google Earth's program file and the files the list names.

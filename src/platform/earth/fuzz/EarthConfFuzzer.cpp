@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Google Earth's settings file (a Qt settings file) as the registry stand-in reads it: the
 // "[General]" values of "Software\Google\Google Earth Pro", every one decoded, and the same
 // text parsed in memory with each value put through every decoder of the file formats.

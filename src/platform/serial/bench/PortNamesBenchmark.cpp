@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // The port list and the COM number lookups of a settings file with twenty thousand "Port
 // Names" entries, as "trailmill-cli ports" and the search ask them: every entry's node is
 // looked at once, and the file is read once while it does not change.

@@ -100,8 +100,18 @@ inline std::unique_ptr<Outdoor::OutdoorLog> MakeLog(const std::string& file,
                                                     SwToolkit::time_type start, int status,
                                                     int ignore = 0, double duration = 3725,
                                                     bool withPreview = true) {
+  const std::vector<std::pair<double, double>> track = {
+      {60.0, 24.0}, {60.01, 24.02}, {60.02, 24.01}};
   auto log = std::make_unique<Outdoor::OutdoorLog>(file);
   log->LogFileName().Set(file.c_str());
+  if (status != Outdoor::LogStatusValue::kHeaderOnly) {
+    // A downloaded log always has its track: without one the library sets the file aside.
+    std::vector<Outdoor::OutdoorSampleData> samples;
+    for (const auto& [latitude, longitude] : track) {
+      samples.push_back({1.0, 2.0, latitude, longitude, 0, 0, 450});
+    }
+    log->Samples().Set(samples);
+  }
   log->LogStatus().Set(status);
   log->Ignore().Set(ignore);
   log->StartTime().Set(start);

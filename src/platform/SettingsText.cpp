@@ -140,10 +140,21 @@ SettingsText::SettingsText(Encoding encoding, std::string_view utf8) : encoding_
   }
 }
 
+// The parser sees the lines as this class does: it takes a carriage return inside a line for a
+// line end, and reads a "[" without its "]" on to the next "]" lines further down, so a key
+// written below would land in a section whose name spans lines.
 std::string SettingsText::ParserText() const {
   std::string text;
   for (const Line& line : lines_) {
-    text += line.content;
+    std::string content = line.content;
+    for (std::size_t i = 0; i + 1 < content.size(); ++i) {
+      content[i] = content[i] == '\r' ? ' ' : content[i];
+    }
+    const std::string_view trimmed = Trim(content);
+    if (!trimmed.empty() && trimmed.front() == '[' && !SectionOf(line)) {
+      content.insert(0, ";");
+    }
+    text += content;
     text += line.end.empty() ? "" : "\n";
   }
   return text;

@@ -83,6 +83,17 @@ TEST_F(SettingsFileTest, GarbageFileStillReadsDefaultsAndAcceptsWrites) {
   EXPECT_EQ(settings.ReadInteger("Port Settings", "ForcePortNr", -1), 5);
 }
 
+// A line the writer keeps but the parser would read past: what is written still reads back.
+TEST_F(SettingsFileTest, ABrokenSectionLineNeitherHidesNorSwallowsAWrite) {
+  for (const char* text : {"[\n", "z\r[", "[Port Settings\nA=1\n", "[ \t\n\n"}) {
+    WriteRaw(text);
+    SettingsFile settings(path_);
+    ASSERT_TRUE(settings.WriteInteger("Port Settings", "LastGoodPort", 42)) << text;
+    EXPECT_EQ(settings.ReadInteger("Port Settings", "LastGoodPort", -1), 42) << text;
+    EXPECT_EQ(ReadRaw().rfind(text, 0), 0u) << "the user's lines stay: " << text;
+  }
+}
+
 TEST_F(SettingsFileTest, ZeroBytesHideNoSettingBehindThem) {
   static constexpr char kText[] =
       "[Port Settings]\nA=1\0\0\0\nForcePortNr=5\n[Port Names]\nCOM200=/x\n";

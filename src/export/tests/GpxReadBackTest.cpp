@@ -14,6 +14,7 @@
 #include "export/GpxWriter.h"
 #include "storage/UtcTime.h"
 #include "testing/ChildProcess.h"
+#include "testing/TempFolder.h"
 
 namespace Halvo::Outdoor {
 namespace {
@@ -89,17 +90,14 @@ void ExpectSamePoints(const std::vector<Point>& read, const std::vector<Point>& 
 class GpxReadBackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) / "trailmill-gpx-read-back";
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    std::ofstream(gpx_ = folder_ / "track.gpx") << GpxDocument(
-        "31.12.2009 23:59:50", track_.samples, &track_.times, track_.times[0].utcSeconds);
+    std::ofstream(gpx_) << GpxDocument("31.12.2009 23:59:50", track_.samples, &track_.times,
+                                       track_.times[0].utcSeconds);
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   Track track_ = MakeTrack();
-  fs::path folder_;
-  fs::path gpx_;
+  const Halvo::Testing::TempFolder temp_{"trailmill-gpx-read-back"};
+  const fs::path folder_ = temp_.Path();
+  const fs::path gpx_ = folder_ / "track.gpx";
 };
 
 TEST_F(GpxReadBackTest, GpsbabelReadsEveryPointWithItsPositionAndTime) {

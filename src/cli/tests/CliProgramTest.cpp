@@ -492,9 +492,7 @@ TEST_F(CliProgramTest, CsvExportIsReadByPythonsCsvModuleWithEveryPointAndItsTime
 }
 
 TEST_F(CliProgramTest, StatsGiveEveryLogsFiguresAsATableOrAsJsonWithoutTheUnit) {
-  {
-    auto sim = DownloadedUnit();
-  }
+  DownloadedUnit();  // and unplugged again
   // A log stored before times were kept: the figures that need them are null.
   const std::vector<fs::path> containers = WithExtension(UnitFolder(), ".dat");
   ASSERT_EQ(containers.size(), kSampleLogs);
@@ -978,9 +976,7 @@ TEST_F(CliProgramTest, ADamagedLogFileIsNotExportedButSetAsideAndDownloadedAgain
 
 // An export while a download runs: the download's own saves keep the export's marks.
 TEST_F(CliProgramTest, AnExportDuringADownloadKeepsItsMarks) {
-  {
-    auto fast = DownloadedUnit();
-  }
+  DownloadedUnit();  // and unplugged again
   const fs::path longLog = UnitFolder() / "090711053145.dat";
   fs::remove(longLog);
   auto slow = StartUnit(true, {"--baud", "115200"});

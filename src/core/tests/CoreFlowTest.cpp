@@ -35,7 +35,8 @@ class CoreFlowTest : public ::testing::Test {
   void SetUp() override { Flow::MakeEmpty(Root()); }
 
   // Starts a simulated unit and points the library's forced port at it.
-  static std::unique_ptr<Flow::PluggedUnit> StartUnit(const std::vector<std::string>& arguments = {}) {
+  static std::unique_ptr<Flow::PluggedUnit> StartUnit(
+      const std::vector<std::string>& arguments = {}) {
     auto unit = std::make_unique<Flow::PluggedUnit>(arguments);
     EXPECT_TRUE(unit->Started()) << "r7sim did not start";
     return unit;
@@ -45,7 +46,8 @@ class CoreFlowTest : public ::testing::Test {
   // read, so the log list never reads whole.
   static std::vector<std::string> BrokenThirdLog(const std::string& serial) {
     const fs::path scenario = Root() / "broken-third.json";
-    std::ofstream(scenario) << R"({"serial": ")" << serial << R"(", "indexTable": [1, 2, 3], "logs": [
+    std::ofstream(scenario) << R"({"serial": ")" << serial
+                            << R"(", "indexTable": [1, 2, 3], "logs": [
       {"slot": 1, "id": 1, "start": "2010-01-01 10:00:00", "points": [[0, 47.0, 8.0, 400, 0, 0]]},
       {"slot": 2, "id": 2, "start": "2010-01-02 10:00:00", "points": [[0, 47.1, 8.1, 410, 0, 0]]}]})";
     return {"--scenario", scenario.string()};
@@ -169,11 +171,8 @@ TEST_F(CoreFlowTest, AUnitThatAnswersButCannotBeUsedIsGivenUpWithItsReason) {
     int found;
   } cases[] = {
       {"no model", {"--answer", "no-model"}, SearchFailure::kUnidentified, 10, 0},
-      {"log list fails",
-       BrokenThirdLog("05180003"),
-       SearchFailure::kKeepsFailing,
-       DeviceManager::kMaximumFailedConnections,
-       DeviceManager::kMaximumFailedConnections},
+      {"log list fails", BrokenThirdLog("05180003"), SearchFailure::kKeepsFailing,
+       DeviceManager::kMaximumFailedConnections, DeviceManager::kMaximumFailedConnections},
   };
   for (const auto& c : cases) {
     auto sim = StartUnit(c.arguments);

@@ -88,7 +88,8 @@ TEST_F(GEStatusTest, NothingInstalled) {
   EXPECT_EQ(status.pro, GEVersion{});
   EXPECT_EQ(status.earth, GEVersion{});
   ExpectShown(status, false, "Google Earth is not installed.",
-              "Google Earth is not installed. Click to open the download page.", kStrNotInstalled, nullptr);
+              "Google Earth is not installed. Click to open the download page.", kStrNotInstalled,
+              nullptr);
 }
 
 TEST_F(GEStatusTest, VersionTwoIsInstalledButUnsupported) {
@@ -112,7 +113,8 @@ TEST_F(GEStatusTest, ProAtItsDefaultPathWithoutRegistryKey) {
   EXPECT_EQ((std::array{status.pro.major, status.pro.minor, status.pro.build}),
             (std::array{7, 3, 6}));
   EXPECT_FALSE(status.earth.exists);
-  ExpectShown(status, true, "Google Earth Pro 7.3 installed.", "", kStrDoubleClickToExport, &status.pro);
+  ExpectShown(status, true, "Google Earth Pro 7.3 installed.", "", kStrDoubleClickToExport,
+              &status.pro);
 }
 
 TEST_F(GEStatusTest, ProgramVersionReplacesTheRegistryVersion) {

@@ -59,7 +59,7 @@ Track MakeTrack() {
 }
 
 std::string RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                const fs::path& output) {
+                       const fs::path& output) {
   Testing::ChildProcess child(program, arguments, output);
   EXPECT_TRUE(child.Started()) << program;
   EXPECT_EQ(child.Wait(60s), 0) << program << " failed";
@@ -102,9 +102,9 @@ class GpxReadBackTest : public ::testing::Test {
 
 TEST_F(GpxReadBackTest, GpsbabelReadsEveryPointWithItsPositionAndTime) {
   RunProgram("/usr/bin/gpsbabel",
-                              {"-t", "-i", "gpx", "-f", gpx_.string(), "-o", "unicsv,utc=0,prec=9",
-                               "-F", (folder_ / "gpsbabel.csv").string()},
-                              folder_ / "gpsbabel.out");
+             {"-t", "-i", "gpx", "-f", gpx_.string(), "-o", "unicsv,utc=0,prec=9", "-F",
+              (folder_ / "gpsbabel.csv").string()},
+             folder_ / "gpsbabel.out");
   std::ifstream in(folder_ / "gpsbabel.csv");
   std::string line;
   std::getline(in, line);
@@ -125,7 +125,7 @@ TEST_F(GpxReadBackTest, GpsbabelReadsEveryPointWithItsPositionAndTime) {
 TEST_F(GpxReadBackTest, OgrinfoReadsEveryPointWithItsPositionAndTime) {
   const std::string text =
       RunProgram("/usr/bin/ogrinfo", {"-ro", "-al", "-q", gpx_.string(), "track_points"},
-          folder_ / "ogrinfo.out");
+                 folder_ / "ogrinfo.out");
   std::vector<Point> read;
   std::int64_t time = -1;
   std::stringstream lines(text);

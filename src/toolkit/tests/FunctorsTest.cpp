@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "toolkit/Diagnostics.h"
-#include "toolkit/tests/ErrorLogAt.h"
 #include "toolkit/FunctorMgr.h"
 #include "toolkit/Os.h"
 #include "toolkit/ReceiverQueue.h"
+#include "toolkit/tests/ErrorLogAt.h"
 
 namespace {
 

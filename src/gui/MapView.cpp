@@ -46,7 +46,7 @@ void DrawNote(QPainter& painter, const QString& text, const QRectF& area, Qt::Al
 
 MapView::MapView(std::shared_ptr<const TrackView::TrackSeries> track, TileLoader* tiles,
                  QString attribution, QWidget* parent)
-    : QWidget(parent),
+    : SampleView(parent),
       track_(std::move(track)),
       simplifier_(&track_->world),
       tiles_(tiles),

@@ -26,7 +26,7 @@ QString Number(double value, double step) {
 }  // namespace
 
 ProfileView::ProfileView(QString title, QColor colour, QWidget* parent)
-    : QWidget(parent), title_(std::move(title)), colour_(std::move(colour)) {
+    : SampleView(parent), title_(std::move(title)), colour_(std::move(colour)) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }

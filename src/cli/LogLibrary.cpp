@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/managers/LogManager.h"
+
 namespace Halvo::Cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kUnitFolderPrefix = "DEVICE";
 
 std::vector<fs::path> Entries(const fs::path& folder, bool folders) {
   std::vector<fs::path> entries;
@@ -31,7 +31,7 @@ LogLibrary::LogLibrary(fs::path root) : root_(std::move(root)) {}
 std::vector<fs::path> LogLibrary::Containers() const {
   std::vector<fs::path> containers;
   for (const fs::path& unit : Entries(root_, true)) {
-    if (!unit.filename().string().starts_with(kUnitFolderPrefix)) {
+    if (!unit.filename().string().starts_with(Outdoor::LogManager::kUnitFolderPrefix)) {
       continue;
     }
     for (const fs::path& file : Entries(unit, false)) {

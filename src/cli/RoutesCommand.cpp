@@ -23,8 +23,8 @@ constexpr int kMaximumReportedWaypoints = 10000;
 std::string Degrees(std::int32_t value) {
   const long long magnitude = std::llabs(static_cast<long long>(value));
   char text[32];
-  std::snprintf(text, sizeof text, "%s%lld.%07lld", value < 0 ? "-" : "", magnitude / 10000000,
-                magnitude % 10000000);
+  std::snprintf(text, sizeof text, "%s%lld.%07lld", value < 0 ? "-" : "",
+                magnitude / Outdoor::kStepsPerDegree, magnitude % Outdoor::kStepsPerDegree);
   return text;
 }
 
@@ -192,8 +192,10 @@ Outcome PutRoute(UnitLink& link, const std::string& port, const GpxRoute& route,
   for (std::size_t i = 0; i < points.size(); ++i) {
     const GpxRoutePoint& from = route.points[i];
     CopyName(points[i].Name, from.name.empty() ? "WP" + std::to_string(i + 1) : from.name);
-    points[i].Latitude = static_cast<std::int32_t>(std::llround(from.latitude * 1e7));
-    points[i].Longitude = static_cast<std::int32_t>(std::llround(from.longitude * 1e7));
+    points[i].Latitude =
+        static_cast<std::int32_t>(std::llround(from.latitude * Outdoor::kStepsPerDegree));
+    points[i].Longitude =
+        static_cast<std::int32_t>(std::llround(from.longitude * Outdoor::kStepsPerDegree));
   }
   if (library.PutRoute(header, points.data()) != 0) {
     return PutFailed(link, port, route.name, points.size(), routesBefore);

@@ -35,9 +35,10 @@ Outcome NotReached(const UnitWatch& watch, bool interrupted, const Installation&
         "interrupted" + stored + (download ? "; the others are downloaded next time" : ""));
   }
   if (watch.Current() == UnitWatch::State::kNoFolder) {
-    return Outcome::Fail(ExitStatus::kFailed,
-                         "could not create the unit's folder " +
-                             (installation.logLibrary / ("DEVICE" + watch.Serial())).string());
+    return Outcome::Fail(
+        ExitStatus::kFailed,
+        "could not create the unit's folder " +
+            LogManager::UnitFolder(installation.logLibrary, watch.Serial()).string());
   }
   const std::string attempts =
       "the search gave up after " + std::to_string(DeviceManager::kMaximumAttempts) + " attempts";

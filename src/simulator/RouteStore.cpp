@@ -8,8 +8,8 @@ namespace Halvo::Simulator {
 
 namespace {
 
-constexpr std::int32_t kMaxLatitude = 900000000;    // 90 degrees in 1e-7 degree
-constexpr std::int32_t kMaxLongitude = 1800000000;  // 180 degrees
+constexpr std::int32_t kMaxLatitude = 90 * kStepsPerDegree;
+constexpr std::int32_t kMaxLongitude = 180 * kStepsPerDegree;
 
 template <typename Record>
 const Record* FindLive(const std::vector<Record>& records, std::uint16_t id) {

@@ -43,11 +43,14 @@ struct MemoryPatch {
   std::vector<std::uint8_t> bytes;
 };
 
+// The model code an R7 reports: the simulated unit is one unless its scenario says otherwise.
+inline constexpr std::uint8_t kR7Model = 93;
+
 // Everything a simulated unit holds when it starts. Usually loaded from a JSON file
 // (see LoadScenarioFile for the format); tests may also build one in code.
 struct Scenario {
   std::string description;
-  std::uint8_t model = 93;
+  std::uint8_t model = kR7Model;
   std::array<std::uint8_t, 4> serial{5, 18, 0, 99};
   CspOptions csp;
   UnitSettings settings;

@@ -64,7 +64,7 @@ std::int32_t Coordinate(const JsonNode& node, double limit) {
   if (std::fabs(degrees) > limit) {
     node.Fail("coordinate out of range");
   }
-  return static_cast<std::int32_t>(std::lround(degrees * 1e7));
+  return static_cast<std::int32_t>(std::lround(degrees * kStepsPerDegree));
 }
 
 UnitTime ReadTime(const JsonNode& node) {

@@ -13,10 +13,9 @@ namespace Halvo::Simulator {
 namespace {
 
 constexpr double kEarthRadiusMetres = 6371000.0;
-constexpr double kDegreesPerUnit = 1e-7;
 
 double Radians(std::int32_t units) {
-  return units * kDegreesPerUnit * std::numbers::pi / 180.0;
+  return units * kDegreesPerStep * std::numbers::pi / 180.0;
 }
 
 double DistanceMetres(const LogItem& a, const LogItem& b) {

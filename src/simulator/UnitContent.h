@@ -24,6 +24,10 @@ enum class UnitStatus : std::uint16_t {
   LogNotFound = 0x8029,
 };
 
+// The unit stores latitude and longitude in whole steps of 1e-7 degree.
+inline constexpr std::int32_t kStepsPerDegree = 10000000;
+inline constexpr double kDegreesPerStep = 1.0 / kStepsPerDegree;
+
 // A calendar time as the unit stores it, whole seconds. The points' times are UTC; the
 // library adds the unit's UTC offset to their hour.
 struct UnitTime {

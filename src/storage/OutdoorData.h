@@ -8,8 +8,13 @@ namespace Halvo::Outdoor {
 
 // One track point of a log, stored as the memory image of seven doubles (56 bytes).
 struct OutdoorSampleData {
-  double constant1 = 0;    // 1.0 in every downloaded sample
-  double constant2 = 0;    // 2.0 in every downloaded sample
+  // What every downloaded sample holds in its first two fields: stored logs have always
+  // carried them, and readers of those files may expect them.
+  static constexpr double kConstant1 = 1.0;
+  static constexpr double kConstant2 = 2.0;
+
+  double constant1 = 0;    // kConstant1 in every downloaded sample
+  double constant2 = 0;    // kConstant2 in every downloaded sample
   double latitude = 0;     // degrees
   double longitude = 0;    // degrees
   double pointValue1 = 0;  // the point's ItemWord24

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: LGPL-3.0-or-later
 #pragma once
 
-#include <cstdio>
 #include <tuple>
 #include <utility>
 
@@ -54,36 +53,5 @@ template <class T, class R, class A1, class A2, class A3>
 using TMemberFunctor3 = TMemberFunctor<T, R, A1, A2, A3>;
 template <class T, class R, class A1, class A2, class A3, class A4>
 using TMemberFunctor4 = TMemberFunctor<T, R, A1, A2, A3, A4>;
-
-// The progress callback handed across the device-library boundary: its first and only
-// virtual function takes the percentage.
-class cCallback {
- public:
-  virtual void operator()(int value) = 0;
-
- protected:
-  ~cCallback() = default;
-};
-
-template <class T>
-class TCallback final : public cCallback {
- public:
-  using Method = void (T::*)(int);
-
-  void SetTarget(T* target) { target_ = target; }
-  void SetMethod(Method method) { method_ = method; }
-
-  void operator()(int value) override {
-    if (method_ == nullptr || target_ == nullptr) {
-      std::puts("ERROR : the callback function has not been defined !!!!");
-      return;
-    }
-    (target_->*method_)(value);
-  }
-
- private:
-  T* target_ = nullptr;
-  Method method_ = nullptr;
-};
 
 }  // namespace Halvo::SwToolkit

@@ -1,14 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "device/r7.h"
 #include "platform/DynamicLibrary.h"
-#include "toolkit/Functors.h"
+
+namespace Halvo::SwToolkit {
+
+// The progress object the device library calls while it downloads. It is the library's own
+// interface type, so the object handed to SetCallBack is the very object the library calls.
+using cCallback = r7_progress_callback;
+
+// Aims the library's progress calls at a member function of one object. Target and method are
+// given at construction, so the library can never call an object that has nowhere to go.
+template <class T>
+class TCallback final : public cCallback {
+ public:
+  using Method = void (T::*)(int);
+
+  TCallback(T& target, Method method) : target_(target), method_(method) {}
+
+  void operator()(int percent) override { (target_.*method_)(percent); }
+
+ private:
+  T& target_;
+  Method method_;
+};
+
+}  // namespace Halvo::SwToolkit
 
 namespace Halvo::Outdoor {
+
+// The library's records give latitude and longitude in whole steps of 1e-7 degree.
+inline constexpr std::int32_t kStepsPerDegree = 10000000;
+inline constexpr double kDegreesPerStep = 1.0 / kStepsPerDegree;
+static_assert(kDegreesPerStep == 1e-7);
 
 // The program's binding to the device library. Each function is looked up by name when it
 // is called; a library or function that is missing makes the call fail (-1) instead of
@@ -26,6 +56,7 @@ class DeviceLibrary {
   // with the first missing one named in Problem(), when the library cannot serve them all.
   bool ProvidesAll();
 
+  // The library keeps the address: the callback must outlive it (or a later SetCallBack).
   void SetCallBack(SwToolkit::cCallback* callback);
   int SearchOnPorts();
   int SearchOnPort(int port);
@@ -45,26 +76,25 @@ class DeviceLibrary {
   int DeleteRoute(int route);
 
  private:
-  template <class Function>
-  Function* Find(const char* name);
+  // A library without SetCallBack or ClosePort can still serve the program; one without any
+  // other function of this binding cannot.
+  enum class Need { kRequired, kOptional };
 
-  // The library calls the progress object through its own interface type, so the object it
-  // is given must be of that type: this one hands the percentage on to the caller's callback.
-  // Declared first, it outlives the library that holds its address.
-  class ProgressRelay final : public r7_progress_callback {
-   public:
-    void SetTarget(SwToolkit::cCallback* target) { target_ = target; }
-    void operator()(int percent) override {
-      if (target_ != nullptr) {
-        (*target_)(percent);
+  // Calls the library's function `name` of type `Function`; -1 when it is missing.
+  template <class Function, class... A>
+  int Call(Need need, const char* name, A&&... args) {
+    Function* function = library_.Lookup<Function>(name);
+    if (function == nullptr) {
+      if (need == Need::kRequired) {
+        NoteMissing(name);
       }
+      return -1;
     }
+    return function(std::forward<A>(args)...);
+  }
+  // Makes the missing function the Problem(), unless an earlier one is.
+  void NoteMissing(const char* name);
 
-   private:
-    SwToolkit::cCallback* target_ = nullptr;
-  };
-
-  ProgressRelay relay_;
   Platform::DynamicLibrary library_;
   std::filesystem::path path_;
   std::string problem_;

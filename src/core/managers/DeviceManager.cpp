@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "core/events/StringTable.h"
@@ -14,6 +15,14 @@
 
 namespace Halvo::Outdoor {
 namespace {
+
+// Spaces the searches out: a unit or adapter that is just coming or going gets a moment
+// before the ports are probed again.
+constexpr std::chrono::milliseconds kPauseBeforeSearch{200};
+// The model code of an R7: what the unit counts as until the library reports another.
+constexpr int kR7Model = 93;
+// Every model of the family is shown under one name.
+constexpr std::string_view kDeviceName = "DEVICE";
 
 std::filesystem::path LibraryBesideProgram() {
   return Platform::ProgramPaths::ForRunningProgram().DeviceLibrary();
@@ -52,8 +61,6 @@ DeviceManager::DeviceManager(const std::filesystem::path& libraryPath)
       library_(libraryPath),
       points_(kMaxTrackPoints) {
   worker_.Resume();
-  callback_.SetTarget(this);
-  callback_.SetMethod(&DeviceManager::OnLibraryProgress);
   library_.SetCallBack(&callback_);
 }
 
@@ -68,7 +75,7 @@ DeviceManager::~DeviceManager() {
 
 void DeviceManager::OnLookForDevices(const ev_LookForDevices::EventType& event) {
   SwToolkit::FunctorMgr::Instance().ProcessMessages();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(kPauseBeforeSearch);
   if (event->newSearch) {
     deviceFound_ = false;
     attempts_ = 0;
@@ -117,7 +124,7 @@ void DeviceManager::Search() {
     FailAttempt(Loss::kNoAnswer);
     return;
   }
-  int model = 93;
+  int model = kR7Model;
   char serial[R7_SERIAL_SIZE] = {};
   if (library_.GetIdentification(&model, serial) == -1) {
     // Counted as a failed attempt: a unit that answers the search but never identifies itself
@@ -128,7 +135,7 @@ void DeviceManager::Search() {
   serial[sizeof serial - 1] = '\0';  // whatever the library wrote, the text ends here
   attempts_ = 0;
   deviceFound_ = true;
-  PostCall(&DeviceManager::RaiseDeviceFound, model, std::string(serial), std::string("DEVICE"));
+  PostCall(&DeviceManager::RaiseDeviceFound, model, std::string(serial), std::string(kDeviceName));
 }
 
 void DeviceManager::FailAttempt(Loss loss) {
@@ -174,26 +181,23 @@ void DeviceManager::ReadContent(unsigned connection) {
 
 void DeviceManager::Download(std::string message, int logNumber, int pointCount, OutdoorLog* log,
                              unsigned connection) {
-  if (stopping_ || !deviceFound_ || connection != connection_) {
-    return;
-  }
-  if (auto points = ReadPoints(message, logNumber, pointCount)) {
+  if (auto points = ReadPoints(message, logNumber, pointCount, connection)) {
     PostCall(&DeviceManager::StoreDownloadedLog, std::move(*points), log, connection);
   }
 }
 
 void DeviceManager::ReadTimes(std::string message, int logNumber, int pointCount, OutdoorLog* log,
                               unsigned connection) {
-  if (stopping_ || !deviceFound_ || connection != connection_) {
-    return;
-  }
-  if (auto points = ReadPoints(message, logNumber, pointCount)) {
+  if (auto points = ReadPoints(message, logNumber, pointCount, connection)) {
     PostCall(&DeviceManager::AddTimes, std::move(*points), log, connection);
   }
 }
 
 std::optional<UnitPoints> DeviceManager::ReadPoints(const std::string& message, int logNumber,
-                                                    int pointCount) {
+                                                    int pointCount, unsigned connection) {
+  if (stopping_ || !deviceFound_ || connection != connection_) {
+    return std::nullopt;
+  }
   PostCall(&DeviceManager::RaiseUserMessage, message);
   // A stored header may claim more points than the unit can hold; whatever the unit writes
   // fits the buffer, and points it did not write read as zero rather than an earlier log's.

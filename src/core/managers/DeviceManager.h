@@ -68,9 +68,10 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
                 unsigned connection);
   void ReadTimes(std::string message, int logNumber, int pointCount, OutdoorLog* log,
                  unsigned connection);
-  // Reads the log's points and the unit's UTC offset; none (after posting the loss of the
-  // unit) when either read fails.
-  std::optional<UnitPoints> ReadPoints(const std::string& message, int logNumber, int pointCount);
+  // Reads the log's points and the unit's UTC offset for the current connection; none when
+  // the read no longer belongs to it, or (after posting the loss of the unit) when a read fails.
+  std::optional<UnitPoints> ReadPoints(const std::string& message, int logNumber, int pointCount,
+                                       unsigned connection);
   // The library's progress callback, on the worker thread inside GetTrackPoints.
   void OnLibraryProgress(int percent);
 
@@ -97,6 +98,8 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
   SwToolkit::TValueEventObserverProxy<DeviceManager, ev_GetDeviceContent> contentObserver_;
   SwToolkit::TValueEventObserverProxy<DeviceManager, ev_DownloadLogEvent> downloadObserver_;
   SwToolkit::TValueEventObserverProxy<DeviceManager, ev_AddLogTimesEvent> timesObserver_;
+  // The library's progress object; declared before the library, which keeps its address.
+  SwToolkit::TCallback<DeviceManager> callback_{*this, &DeviceManager::OnLibraryProgress};
   DeviceLibrary library_;
   std::atomic<bool> deviceFound_{false};
   std::atomic<bool> stopping_{false};
@@ -108,7 +111,6 @@ class DeviceManager : public SwToolkit::TSingleton<DeviceManager>,
   int failedConnections_ = 0;           // window thread only: lost in a row, nothing stored
   std::vector<r7_track_point> points_;  // worker thread only: kMaxTrackPoints entries
   Os::FunctorThread<40> worker_;
-  SwToolkit::TCallback<DeviceManager> callback_;
 };
 
 }  // namespace Halvo::Outdoor

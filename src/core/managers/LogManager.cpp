@@ -165,8 +165,12 @@ void LogManager::OnDeviceFound(const ev_DeviceFound::EventType& event) {
   Raise<ev_GetDeviceContent>();
 }
 
+fs::path LogManager::UnitFolder(const fs::path& root, const std::string& serial) {
+  return root / (std::string(kUnitFolderPrefix) + serial);
+}
+
 bool LogManager::OpenFolder(const std::string& serial) {
-  const fs::path folder = root_ / ("DEVICE" + serial);
+  const fs::path folder = UnitFolder(root_, serial);
   // Another process may create it at the same moment: what counts is that it is there.
   std::error_code ec;
   fs::create_directory(folder, ec);
@@ -286,14 +290,14 @@ void LogManager::KeepStoredLogsInView(std::optional<LastUnitMemory> memory) {
 }
 
 std::vector<std::string> LogManager::StoredUnits() const {
-  constexpr std::string_view kPrefix = "DEVICE";
   std::vector<std::string> units;
   std::error_code ec;
   for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code typeError;
-    if (name.size() > kPrefix.size() && name.starts_with(kPrefix) && it->is_directory(typeError)) {
-      units.push_back(name.substr(kPrefix.size()));
+    if (name.size() > kUnitFolderPrefix.size() && name.starts_with(kUnitFolderPrefix) &&
+        it->is_directory(typeError)) {
+      units.push_back(name.substr(kUnitFolderPrefix.size()));
     }
   }
   std::sort(units.begin(), units.end());
@@ -312,7 +316,7 @@ std::string LogManager::UnitToShow() const {
   fs::file_time_type latestTime = fs::file_time_type::min();
   for (const std::string& serial : units) {
     std::error_code ec;
-    const fs::file_time_type changed = fs::last_write_time(root_ / ("DEVICE" + serial), ec);
+    const fs::file_time_type changed = fs::last_write_time(UnitFolder(root_, serial), ec);
     if (!ec && (latest.empty() || changed > latestTime)) {
       latest = serial;
       latestTime = changed;
@@ -332,7 +336,7 @@ bool LogManager::ShowStoredLogs(const std::string& serial) {
   DropLogs();
   showsStored_ = true;
   if (!serial.empty()) {
-    LoadStoredLogs((root_ / ("DEVICE" + serial)).string() + "/", false);
+    LoadStoredLogs(UnitFolder(root_, serial).string() + "/", false);
   }
   Raise<ev_StoredLogsShown>(serial, static_cast<int>(logMap_.size()), units);
   Raise<ev_PopulateGrid>(Logs());

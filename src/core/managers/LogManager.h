@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/events/Events.h"
@@ -30,6 +31,11 @@ class LogManager : public SwToolkit::TSingleton<LogManager> {
   static constexpr int kMaximumPoints = 1000000;
   // How long the status line names a damaged log file that was set aside.
   static constexpr int kSetAsideMessageMs = 3000;
+  // Each unit's logs live in the folder "DEVICE<serial>" under the root folder: stored
+  // libraries of every version, and every program that reads them, go by that name.
+  static constexpr std::string_view kUnitFolderPrefix = "DEVICE";
+  static std::filesystem::path UnitFolder(const std::filesystem::path& root,
+                                          const std::string& serial);
 
   LogManager();
   ~LogManager();

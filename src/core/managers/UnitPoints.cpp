@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/managers/DeviceLibrary.h"
 #include "storage/UtcTime.h"
 
 namespace Halvo::Outdoor {
@@ -22,10 +23,10 @@ bool SameRecord(const r7_track_point& a, const r7_track_point& b) {
 
 OutdoorSampleData ToSample(const r7_track_point& point) {
   OutdoorSampleData sample{};
-  sample.constant1 = 1.0;
-  sample.constant2 = 2.0;
-  sample.latitude = point.Latitude * 0.0000001;
-  sample.longitude = point.Longitude * 0.0000001;
+  sample.constant1 = OutdoorSampleData::kConstant1;
+  sample.constant2 = OutdoorSampleData::kConstant2;
+  sample.latitude = point.Latitude * kDegreesPerStep;
+  sample.longitude = point.Longitude * kDegreesPerStep;
   sample.pointValue1 = static_cast<double>(point.ItemWord24);
   sample.pointValue2 = point.ItemShort22;
   sample.altitude = point.ItemShort18;

@@ -46,6 +46,8 @@ std::string TextOf(const char (&field)[R7Route::kNameSize]) {
 }
 
 // QuillMap hands coordinates in 1e-6 degree; the unit wants 1e-7.
+constexpr std::int64_t kQuillMapToUnitSteps = 10;
+
 bool HostIsQuillMap() {
   std::string name =
       Halvo::Platform::ProgramPaths::ForRunningProgram().Executable().filename().string();
@@ -96,11 +98,13 @@ class TRouteWriter {
   }
 
  private:
+  static std::int32_t FromQuillMap(std::int32_t value) {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(value) * kQuillMapToUnitSteps);
+  }
+
   void Rescale(R7Route::Waypoint& waypoint) {
-    waypoint.Latitude =
-        static_cast<std::int32_t>(static_cast<std::int64_t>(waypoint.Latitude) * 10);
-    waypoint.Longitude =
-        static_cast<std::int32_t>(static_cast<std::int64_t>(waypoint.Longitude) * 10);
+    waypoint.Latitude = FromQuillMap(waypoint.Latitude);
+    waypoint.Longitude = FromQuillMap(waypoint.Longitude);
     m_call.Trace("Fixed Lat:" + std::to_string(waypoint.Latitude));
     m_call.Trace("Fixed Long:" + std::to_string(waypoint.Longitude));
   }

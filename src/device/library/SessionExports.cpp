@@ -12,6 +12,7 @@
 
 namespace {
 
+// SearchOnPort sets the line up as for an R7 (model code 93), the unit this library serves.
 constexpr int kSearchOnPortModel = 93;
 constexpr int kSearchOnPortTimeoutMs = 1000;
 

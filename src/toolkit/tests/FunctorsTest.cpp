@@ -233,18 +233,4 @@ TEST_F(FunctorMgrTest, OwnedPostsAreDeletedOnceAfterRunningOrWhenRefused) {
   EXPECT_TRUE(ErrorLog().empty());  // a window that has gone is no failed check
 }
 
-TEST(CallbackTest, ForwardsAndReportsMissingTarget) {
-  Recorder recorder;
-  TCallback<Recorder> callback;
-  testing::internal::CaptureStdout();
-  callback(3);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "ERROR : the callback function has not been defined !!!!\n");
-  callback.SetTarget(&recorder);
-  callback.SetMethod(&Recorder::Note);
-  cCallback& base = callback;
-  base(4);
-  EXPECT_EQ(recorder.Values(), std::vector<int>{4});
-}
-
 }  // namespace

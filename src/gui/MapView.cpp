@@ -46,7 +46,7 @@ void DrawNote(QPainter& painter, const QString& text, const QRectF& area, Qt::Al
 
 MapView::MapView(std::shared_ptr<const TrackView::TrackSeries> track, TileLoader* tiles,
                  QString attribution, QWidget* parent)
-    : QWidget(parent),
+    : SampleView(parent),
       track_(std::move(track)),
       simplifier_(&track_->world),
       tiles_(tiles),
@@ -67,13 +67,6 @@ void MapView::FitTrack() {
   }
   fitted_ = true;
   ViewChanged();
-}
-
-void MapView::Mark(std::optional<std::size_t> sample) {
-  if (sample != mark_) {
-    mark_ = sample;
-    update();
-  }
 }
 
 int MapView::TileZoom() const {
@@ -212,8 +205,8 @@ void MapView::DrawMarkers(QPainter& painter) const {
   };
   dot(world.size() - 1, kEnd, 6);
   dot(0, kStart, 6);
-  if (mark_ && *mark_ < world.size()) {
-    dot(*mark_, QColor(0x1f, 0x6f, 0xd0), 7);
+  if (const auto mark = Marked(); mark && *mark < world.size()) {
+    dot(*mark, MarkColour(), 7);
   }
   painter.setBrush(Qt::NoBrush);
 }
@@ -251,10 +244,7 @@ void MapView::Point(QPointF at) {
       view_, track_->world, simplifier_.Indices(view_.Zoom()), {at.x(), at.y()}, kPointerReach);
   const std::optional<std::size_t> sample =
       nearest ? std::optional<std::size_t>(*nearest) : std::nullopt;
-  Mark(sample);
-  if (pointed_) {
-    pointed_(sample);
-  }
+  PointTo(sample);
 }
 
 void MapView::mousePressEvent(QMouseEvent* event) {
@@ -279,13 +269,6 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     dragFrom_.reset();
     unsetCursor();
-  }
-}
-
-void MapView::leaveEvent(QEvent*) {
-  Mark(std::nullopt);
-  if (pointed_) {
-    pointed_(std::nullopt);
   }
 }
 

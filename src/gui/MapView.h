@@ -3,12 +3,12 @@
 
 #include <QPoint>
 #include <QString>
-#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "gui/SampleView.h"
 #include "gui/trackview/MapViewport.h"
 #include "gui/trackview/TrackSeries.h"
 #include "gui/trackview/TrackSimplifier.h"
@@ -22,18 +22,10 @@ class TileLoader;
 // attribution at the bottom right and a quiet line that says why there is no map. Wheel
 // zooms around the pointer, a drag pans, +, − and the arrows do the same from the keyboard.
 // Drawing only: the arithmetic is in trackview, the tiles come from the loader.
-class MapView : public QWidget {
+class MapView : public SampleView {
  public:
-  using Pointed = std::function<void(std::optional<std::size_t> sample)>;
-
   MapView(std::shared_ptr<const TrackView::TrackSeries> track, TileLoader* tiles,
           QString attribution, QWidget* parent);
-
-  // Called with the sample under the pointer (none when it leaves the track).
-  void OnPointed(Pointed pointed) { pointed_ = std::move(pointed); }
-  // Marks one sample (as the profiles point at it); none removes the mark.
-  void Mark(std::optional<std::size_t> sample);
-  std::optional<std::size_t> Marked() const { return mark_; }
 
   const TrackView::MapViewport& Viewport() const { return view_; }
   // Fits the whole track into the widget.
@@ -47,7 +39,6 @@ class MapView : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -72,8 +63,6 @@ class MapView : public QWidget {
   bool paintedOnce_ = false;
   std::optional<QPointF> dragFrom_;
   int wheelAngle_ = 0;
-  std::optional<std::size_t> mark_;
-  Pointed pointed_;
 };
 
 }  // namespace Halvo::Outdoor

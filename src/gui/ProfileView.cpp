@@ -26,7 +26,7 @@ QString Number(double value, double step) {
 }  // namespace
 
 ProfileView::ProfileView(QString title, QColor colour, QWidget* parent)
-    : QWidget(parent), title_(std::move(title)), colour_(std::move(colour)) {
+    : SampleView(parent), title_(std::move(title)), colour_(std::move(colour)) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -45,13 +45,6 @@ void ProfileView::SetData(std::span<const double> axis, std::span<const double> 
   axisTo_ = axis_.empty() ? 1 : std::max(axis_.back(), axisFrom_ + 1e-9);
   Reduce();
   update();
-}
-
-void ProfileView::Mark(std::optional<std::size_t> sample) {
-  if (sample != mark_) {
-    mark_ = sample;
-    update();
-  }
 }
 
 QRectF ProfileView::Plot() const {
@@ -174,22 +167,23 @@ void ProfileView::DrawCurve(QPainter& painter) const {
 }
 
 void ProfileView::DrawMark(QPainter& painter) const {
-  if (!mark_ || *mark_ >= axis_.size()) {
+  const std::optional<std::size_t> mark = Marked();
+  if (!mark || *mark >= axis_.size()) {
     return;
   }
   const QRectF plot = Plot();
-  const double x = ToX(axis_[*mark_]);
-  painter.setPen(QPen(QColor(0x1f, 0x6f, 0xd0), 1));
+  const double x = ToX(axis_[*mark]);
+  painter.setPen(QPen(MarkColour(), 1));
   painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-  if (*mark_ < values_.size() && std::isfinite(values_[*mark_])) {
-    painter.setBrush(QColor(0x1f, 0x6f, 0xd0));
-    painter.drawEllipse(QPointF(x, ToY(values_[*mark_])), 3.5, 3.5);
+  if (*mark < values_.size() && std::isfinite(values_[*mark])) {
+    painter.setBrush(MarkColour());
+    painter.drawEllipse(QPointF(x, ToY(values_[*mark])), 3.5, 3.5);
     painter.setBrush(Qt::NoBrush);
   }
   if (!describe_) {
     return;
   }
-  const QString text = describe_(*mark_);
+  const QString text = describe_(*mark);
   const QFontMetricsF metrics(font());
   const double width = metrics.horizontalAdvance(text) + 10;
   const double left = std::clamp(x + 8, plot.left(), std::max(plot.left(), plot.right() - width));
@@ -208,17 +202,7 @@ void ProfileView::mouseMoveEvent(QMouseEvent* event) {
   const double x = std::clamp(event->position().x(), plot.left(), plot.right());
   const double at = axisFrom_ + (x - plot.left()) / plot.width() * (axisTo_ - axisFrom_);
   const std::size_t sample = TrackView::NearestByAxis(axis_, at);
-  Mark(sample);
-  if (pointed_) {
-    pointed_(sample);
-  }
-}
-
-void ProfileView::leaveEvent(QEvent*) {
-  Mark(std::nullopt);
-  if (pointed_) {
-    pointed_(std::nullopt);
-  }
+  PointTo(sample);
 }
 
 }  // namespace Halvo::Outdoor

@@ -3,12 +3,12 @@
 
 #include <QColor>
 #include <QString>
-#include <QWidget>
 #include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "gui/SampleView.h"
 #include "gui/trackview/ProfileReduction.h"
 
 namespace Halvo::Outdoor {
@@ -18,9 +18,8 @@ namespace Halvo::Outdoor {
 // so no peak is lost however long the track. Pointing at it names the sample there; a marked
 // sample is shown as a line with the values there. Drawing only: the reduction is in
 // trackview and is worked out again only when the width or the data change.
-class ProfileView : public QWidget {
+class ProfileView : public SampleView {
  public:
-  using Pointed = std::function<void(std::optional<std::size_t> sample)>;
   using Describe = std::function<QString(std::size_t sample)>;
 
   ProfileView(QString title, QColor colour, QWidget* parent);
@@ -29,10 +28,7 @@ class ProfileView : public QWidget {
   // when there are no values. The spans must outlive the widget's use of them.
   void SetData(std::span<const double> axis, std::span<const double> values, QString axisUnit,
                QString empty);
-  void OnPointed(Pointed pointed) { pointed_ = std::move(pointed); }
   void SetDescribe(Describe describe) { describe_ = std::move(describe); }
-  void Mark(std::optional<std::size_t> sample);
-  std::optional<std::size_t> Marked() const { return mark_; }
 
   QSize sizeHint() const override { return {640, 130}; }
   QSize minimumSizeHint() const override { return {200, 90}; }
@@ -41,7 +37,6 @@ class ProfileView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   QRectF Plot() const;
@@ -65,8 +60,6 @@ class ProfileView : public QWidget {
   double axisFrom_ = 0;
   double axisTo_ = 1;
   std::vector<TrackView::ProfileColumn> columns_;
-  std::optional<std::size_t> mark_;
-  Pointed pointed_;
   Describe describe_;
 };
 

@@ -93,20 +93,17 @@ CommandReply CommandTable::WaypointList(const Request& request) {
     return CommandReply::Status(UnitStatus::RouteNotFound);
   }
   WordWriter w;
-  w.Word(routeId).Word(static_cast<std::uint16_t>(route->waypoints.size())).Word(0);
-  for (std::uint16_t id : route->waypoints) {
-    w.Word(id);
-  }
+  w.Word(routeId)
+      .Word(static_cast<std::uint16_t>(route->waypoints.size()))
+      .Word(0)
+      .Words(route->waypoints);
   return Data(w);
 }
 
 CommandReply CommandTable::RouteList(const Request&) {
   const std::vector<std::uint16_t> ids = routes_.RouteIds();
   WordWriter w;
-  w.Word(0).Word(static_cast<std::uint16_t>(ids.size()));
-  for (std::uint16_t id : ids) {
-    w.Word(id);
-  }
+  w.Word(0).Word(static_cast<std::uint16_t>(ids.size())).Words(ids);
   return Data(w);
 }
 

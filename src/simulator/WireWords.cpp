@@ -37,6 +37,13 @@ WordWriter& WordWriter::Zeros(std::size_t count) {
   return *this;
 }
 
+WordWriter& WordWriter::Words(const std::vector<std::uint16_t>& values) {
+  for (const std::uint16_t value : values) {
+    Word(value);
+  }
+  return *this;
+}
+
 WordWriter& WordWriter::Bytes(const std::vector<std::uint8_t>& bytes) {
   data_.insert(data_.end(), bytes.begin(), bytes.end());
   return *this;

@@ -20,6 +20,7 @@ namespace Halvo::Simulator {
 class WordWriter {
  public:
   WordWriter& Word(std::uint16_t value);
+  WordWriter& Words(const std::vector<std::uint16_t>& values);
   WordWriter& Long(std::uint32_t value);  // low-order word first
   WordWriter& Byte(std::uint8_t value);
   // A fixed-size text field of `size` bytes (even), zero-padded and cut to fit.

@@ -30,17 +30,14 @@
 
 #include "core/events/Events.h"
 #include "core/managers/AppManager.h"
-#include "core/managers/CoreStart.h"
-#include "core/managers/DeviceManager.h"
 #include "core/managers/LogManager.h"
+#include "core/testing/FlowHarness.h"
 #include "export/KmlWriter.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 #include "storage/OutdoorLog.h"
 #include "testing/CliRun.h"
-#include "testing/ReceiverQueue.h"
 #include "testing/SimProcess.h"
-#include "toolkit/FunctorMgr.h"
 
 namespace {
 
@@ -204,6 +201,20 @@ class CliProgramTest : public ::testing::Test {
     EXPECT_EQ(result.err, "");
     return result;
   }
+
+  // The sample unit, plugged in, with every log downloaded by trailmill-cli.
+  static std::unique_ptr<SimProcess> DownloadedUnit() {
+    auto sim = StartUnit(true);
+    RunOk({"download", "-q"});
+    return sim;
+  }
+
+  // An export that succeeded and said so in a line per log of the sample unit.
+  static CliRun::Result ExportEach(const std::vector<std::string>& arguments) {
+    CliRun::Result result = RunOk(arguments);
+    EXPECT_EQ(LineCount(result.out), static_cast<int>(kSampleLogs)) << result.out;
+    return result;
+  }
 };
 
 TEST_F(CliProgramTest, InfoListsTheLogsAgainstTheLibraryAndLeavesItAsItWas) {
@@ -230,27 +241,14 @@ TEST_F(CliProgramTest, InfoListsTheLogsAgainstTheLibraryAndLeavesItAsItWas) {
 // The desktop program's core, here in this process with a queue for its window, stores the
 // sample unit's logs in a folder of its own.
 std::map<std::string, std::string> FilesTheProgramWrites(const fs::path& root) {
-  // Made before the device manager, so that it outlives the manager's worker.
-  static Halvo::Testing::ReceiverQueue window;
-  StartManagers({.window = &window, .logRoot = root});
-  SimProcess sim(BinFolder() / "r7sim", {});
-  Halvo::Platform::SettingsFile settings(
-      Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile());
-  settings.WriteString("Port Names", "COM" + std::to_string(kSimPort), sim.DevicePath());
-  settings.WriteInteger("Port Settings", "ForcePortNr", kSimPort);
-
-  int ready = 0;
-  struct ReadyCount {
-    int& count;
-    void OnReady(const ev_DeviceReadyEvent&) { ++count; }
-  } counter{ready};
-  Halvo::SwToolkit::TValueEventObserverProxy<ReadyCount, ev_DeviceReadyEvent> observer(
-      &counter, &ReadyCount::OnReady);
+  namespace Flow = Halvo::Testing::FlowHarness;
+  Flow::StartManagers(Flow::Window(), root);
+  const Flow::PluggedUnit sim;
+  Halvo::Testing::Journal journal;
   AppManager::Instance().Connect();
-  EXPECT_TRUE(window.RunUntil([&] { return ready > 0; }, 60s)) << "the program never got ready";
-  for (int i = 0; i < 50 && !(DeviceManager::Instance().Idle() && window.Pending() == 0); ++i) {
-    window.RunUntil([] { return false; }, 100ms);
-  }
+  EXPECT_TRUE(Flow::Window().RunUntil([&] { return journal.ready > 0; }, 60s))
+      << "the program never got ready";
+  Flow::Settle(Flow::Window());
   LogManager::Instance().clear();  // saves and lets go of the logs
   return FilesIn(root / (std::string("DEVICE") + kSampleSerial));
 }
@@ -295,10 +293,8 @@ TEST_F(CliProgramTest, DownloadOnATerminalShowsAProgressBar) {
 }
 
 TEST_F(CliProgramTest, ExportWritesTheProgramsKmlAndMarksTheLogsExported) {
-  auto sim = StartUnit(true);
-  RunOk({"download", "-q"});
-  const auto result = RunOk({"export"});
-  EXPECT_EQ(LineCount(result.out), static_cast<int>(kSampleLogs)) << result.out;
+  auto sim = DownloadedUnit();
+  const auto result = ExportEach({"export"});
   const auto containers = WithExtension(UnitFolder(), ".dat");
   ASSERT_EQ(containers.size(), kSampleLogs);
   for (const fs::path& container : containers) {
@@ -321,8 +317,7 @@ TEST_F(CliProgramTest, ExportWritesTheProgramsKmlAndMarksTheLogsExported) {
 }
 
 TEST_F(CliProgramTest, ExportOfOneLogByNameOrPathLeavesTheOthers) {
-  auto sim = StartUnit(true);
-  RunOk({"download", "-q"});
+  auto sim = DownloadedUnit();
   RunOk({"export", "090516071204", (UnitFolder() / "090606080510.dat").string()});
   for (const fs::path& container : WithExtension(UnitFolder(), ".dat")) {
     const bool chosen = container.stem() == "090516071204" || container.stem() == "090606080510";
@@ -334,8 +329,7 @@ TEST_F(CliProgramTest, ExportOfOneLogByNameOrPathLeavesTheOthers) {
 }
 
 TEST_F(CliProgramTest, AKmlThatCannotBeWrittenFailsTheExportWithItsReason) {
-  auto sim = StartUnit(true);
-  RunOk({"download", "-q"});
+  auto sim = DownloadedUnit();
   const fs::path container = UnitFolder() / "090516071204.dat";
   fs::create_directory(KmlPathFor(container));  // a folder holds the KML file's name
   const auto result = Run({"export", "090516071204"});
@@ -393,11 +387,9 @@ std::vector<Position> OgrPoints(const fs::path& gpx) {
 
 // GPX is read by programs nobody here wrote; the logs stay as they were, not exported.
 TEST_F(CliProgramTest, GpxExportIsReadBackByOtherProgramsAndLeavesTheLogsUnexported) {
-  auto sim = StartUnit(true);
-  RunOk({"download", "-q"});
+  auto sim = DownloadedUnit();
   const fs::path out = Home() / "gpx";
-  const auto result = RunOk({"export", "--format", "gpx", "--out", out.string()});
-  EXPECT_EQ(LineCount(result.out), static_cast<int>(kSampleLogs)) << result.out;
+  const auto result = ExportEach({"export", "--format", "gpx", "--out", out.string()});
   const auto containers = WithExtension(UnitFolder(), ".dat");
   ASSERT_EQ(containers.size(), kSampleLogs);
   for (const fs::path& container : containers) {
@@ -463,10 +455,8 @@ std::string Python(const std::string& script, const std::string& arguments,
 }
 
 TEST_F(CliProgramTest, CsvExportIsReadByPythonsCsvModuleWithEveryPointAndItsTime) {
-  auto sim = StartUnit(true);
-  RunOk({"download", "-q"});
-  const auto result = RunOk({"export", "--all", "--format", "csv"});
-  EXPECT_EQ(LineCount(result.out), static_cast<int>(kSampleLogs)) << result.out;
+  auto sim = DownloadedUnit();
+  const auto result = ExportEach({"export", "--all", "--format", "csv"});
   for (const fs::path& container : WithExtension(UnitFolder(), ".dat")) {
     OutdoorLog log(container.string());
     EXPECT_EQ(log.LogStatus().Get(), LogStatusValue::kDownloaded) << container;
@@ -502,10 +492,7 @@ TEST_F(CliProgramTest, CsvExportIsReadByPythonsCsvModuleWithEveryPointAndItsTime
 }
 
 TEST_F(CliProgramTest, StatsGiveEveryLogsFiguresAsATableOrAsJsonWithoutTheUnit) {
-  {
-    auto sim = StartUnit(true);
-    RunOk({"download", "-q"});
-  }
+  DownloadedUnit();  // and unplugged again
   // A log stored before times were kept: the figures that need them are null.
   const std::vector<fs::path> containers = WithExtension(UnitFolder(), ".dat");
   ASSERT_EQ(containers.size(), kSampleLogs);
@@ -928,8 +915,7 @@ TEST_F(CliProgramTest, DownloadOntoAFullDiskFailsWithItsReasonAndFetchesTheRestL
 // Exports go on past a log that cannot be exported, say which and why, and never leave a
 // partial copy where the user asked for one.
 TEST_F(CliProgramTest, ExportGoesOnPastALogThatCannotBeWrittenAndCopiesOnlyWholeFiles) {
-  auto sim = StartUnit(true);
-  RunOk({"download", "-q"});
+  auto sim = DownloadedUnit();
   const fs::path blocked = UnitFolder() / "090516071204.dat";
   fs::create_directory(KmlPathFor(blocked));  // a folder holds the KML file's name
   const fs::path out = Home() / "tracks";
@@ -962,8 +948,7 @@ TEST_F(CliProgramTest, ExportGoesOnPastALogThatCannotBeWrittenAndCopiesOnlyWhole
 // A stored log whose file is damaged is never exported as an empty track, is set aside by the
 // next connection and downloaded again from the unit.
 TEST_F(CliProgramTest, ADamagedLogFileIsNotExportedButSetAsideAndDownloadedAgain) {
-  auto sim = StartUnit(true);
-  RunOk({"download", "-q"});
+  auto sim = DownloadedUnit();
   const fs::path damaged = UnitFolder() / "090606080510.dat";
   fs::resize_file(damaged, fs::file_size(damaged) - 1);
   const std::string bytes = Contents(damaged);
@@ -991,10 +976,7 @@ TEST_F(CliProgramTest, ADamagedLogFileIsNotExportedButSetAsideAndDownloadedAgain
 
 // An export while a download runs: the download's own saves keep the export's marks.
 TEST_F(CliProgramTest, AnExportDuringADownloadKeepsItsMarks) {
-  {
-    auto fast = StartUnit(true);
-    RunOk({"download", "-q"});
-  }
+  DownloadedUnit();  // and unplugged again
   const fs::path longLog = UnitFolder() / "090711053145.dat";
   fs::remove(longLog);
   auto slow = StartUnit(true, {"--baud", "115200"});

@@ -15,6 +15,7 @@
 #include "platform/SettingsFile.h"
 #include "testing/CliRun.h"
 #include "testing/SimProcess.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
@@ -34,8 +35,6 @@ fs::path BinFolder() {
 class CliWaitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::path(::testing::TempDir()) / ("trailmill-cli-wait-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
     fs::create_directories(home_ / "by-id");
     fs::copy_file(BinFolder() / "trailmill-cli", home_ / "trailmill-cli");
     fs::copy_file(fs::canonical(BinFolder() / "libr7.so"), home_ / "libr7.so.1");
@@ -43,8 +42,6 @@ class CliWaitTest : public ::testing::Test {
     settings.WriteString("Port Names", "COM200", UnitPort().string());
     settings.WriteInteger("Port Settings", "ForcePortNr", 200);
   }
-  void TearDown() override { fs::remove_all(home_); }
-
   fs::path UnitPort() const { return home_ / "by-id" / "usb-R7_unit-if00-port0"; }
   std::unique_ptr<CliRun> Start(std::vector<std::string> arguments) const {
     return std::make_unique<CliRun>(home_ / "trailmill-cli", arguments, home_);
@@ -58,7 +55,8 @@ class CliWaitTest : public ::testing::Test {
     return count;
   }
 
-  fs::path home_;
+  const Halvo::Testing::TempFolder temp_{"trailmill-cli-wait"};
+  const fs::path home_ = temp_.Path();
 };
 
 TEST_F(CliWaitTest, UnitPluggedInWhileWaitingIsDownloaded) {

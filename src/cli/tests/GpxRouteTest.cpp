@@ -2,11 +2,12 @@
 #include "cli/GpxRoute.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "testing/TempFolder.h"
 
 namespace {
 
@@ -130,9 +131,7 @@ TEST(GpxRouteTest, NestingDeepEnoughToExhaustTheReaderIsRefused) {
 }
 
 TEST(GpxRouteTest, FileErrorsNameTheFileAndTheLine) {
-  const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) / ("gpx-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const Halvo::Testing::TempFolder folder("gpx");
   const auto file = folder / "broken.gpx";
   std::ofstream(file) << "<gpx>\n<rte>\n<rtept lat=\"1\"/>\n</rte></gpx>";
   EXPECT_EQ(Halvo::Cli::ReadGpxRoute(file).error,
@@ -146,7 +145,6 @@ TEST(GpxRouteTest, FileErrorsNameTheFileAndTheLine) {
   std::ofstream(huge) << std::string(Halvo::Cli::kMaximumGpxBytes + 1, ' ');
   EXPECT_EQ(Halvo::Cli::ReadGpxRoute(huge).error,
             huge.string() + ": too large for a route file (over 16 MiB)");
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

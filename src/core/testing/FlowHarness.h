@@ -3,11 +3,12 @@
 
 // The program's core without a window, for tests of the whole flow: the managers in the
 // order the program creates them, the real libr7.so beside the test program, a receiver
-// queue as the window thread, and a journal of what the managers announce.
+// queue as the window thread, a journal of what the managers announce, and r7sim plugged in.
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -16,9 +17,11 @@
 #include "core/managers/CoreStart.h"
 #include "core/managers/DeviceManager.h"
 #include "core/managers/LogManager.h"
+#include "core/testing/UnitLink.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 #include "testing/ReceiverQueue.h"
+#include "testing/SimProcess.h"
 #include "toolkit/FunctorMgr.h"
 
 namespace Halvo::Testing {
@@ -171,6 +174,38 @@ inline std::vector<std::filesystem::path> Files(const std::filesystem::path& roo
   }
   return files;
 }
+
+// Makes the folder anew, empty: what an earlier test or run stored there is gone.
+inline void MakeEmpty(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::filesystem::create_directories(folder);
+}
+
+// A simulated unit (r7sim) plugged in where the library's search looks: reached through a
+// link of its own, which is cut when the unit goes (see UnitLink).
+class PluggedUnit {
+ public:
+  explicit PluggedUnit(const std::vector<std::string>& arguments = {})
+      : process_(BinFolder() / "r7sim", arguments),
+        link_(BinFolder() / "unit-links", process_.DevicePath()) {
+    PointLibraryAt(link_.Path().string());
+  }
+
+  // False when r7sim did not start or no link leads to it.
+  bool Started() const { return !process_.DevicePath().empty() && !link_.Path().empty(); }
+  // The line is dead: its number may already serve another unit.
+  void Cut() { link_.Cut(); }
+  // Unplugged: the library finds nothing where the unit was.
+  void Stop() {
+    link_.Cut();
+    process_.Stop();
+  }
+
+ private:
+  SimProcess process_;
+  UnitLink link_;
+};
 
 }  // namespace FlowHarness
 }  // namespace Halvo::Testing

@@ -14,10 +14,8 @@
 #include <vector>
 
 #include "core/testing/FlowHarness.h"
-#include "core/testing/UnitLink.h"
 #include "simulator/Scenario.h"
 #include "storage/OutdoorLog.h"
-#include "testing/SimProcess.h"
 
 namespace {
 
@@ -34,33 +32,25 @@ class CoreFlowTest : public ::testing::Test {
   static Halvo::Testing::ReceiverQueue& Window() { return Flow::Window(); }
   static fs::path Root() { return Flow::BinFolder() / "core-flow-logs"; }
 
-  void SetUp() override {
-    std::error_code ec;
-    fs::remove_all(Root(), ec);
-    fs::create_directories(Root());
-  }
-
-  // A simulated unit, reached by the library through a link of its own.
-  struct Unit {
-    std::unique_ptr<Halvo::Testing::SimProcess> process;
-    std::unique_ptr<Halvo::Testing::UnitLink> link;
-
-    // Unplugged: the library finds nothing where the unit was.
-    void Stop() {
-      link->Cut();
-      process->Stop();
-    }
-  };
+  void SetUp() override { Flow::MakeEmpty(Root()); }
 
   // Starts a simulated unit and points the library's forced port at it.
-  Unit StartUnit(std::vector<std::string> arguments = {}) {
-    Unit unit{std::make_unique<Halvo::Testing::SimProcess>(Flow::BinFolder() / "r7sim", arguments),
-              nullptr};
-    EXPECT_FALSE(unit.process->DevicePath().empty()) << "r7sim did not start";
-    unit.link = std::make_unique<Halvo::Testing::UnitLink>(Flow::BinFolder() / "unit-links",
-                                                           unit.process->DevicePath());
-    Flow::PointLibraryAt(unit.link->Path().string());
+  static std::unique_ptr<Flow::PluggedUnit> StartUnit(
+      const std::vector<std::string>& arguments = {}) {
+    auto unit = std::make_unique<Flow::PluggedUnit>(arguments);
+    EXPECT_TRUE(unit->Started()) << "r7sim did not start";
     return unit;
+  }
+
+  // A unit whose index table names a third slot that holds no log: the third header cannot be
+  // read, so the log list never reads whole.
+  static std::vector<std::string> BrokenThirdLog(const std::string& serial) {
+    const fs::path scenario = Root() / "broken-third.json";
+    std::ofstream(scenario) << R"({"serial": ")" << serial
+                            << R"(", "indexTable": [1, 2, 3], "logs": [
+      {"slot": 1, "id": 1, "start": "2010-01-01 10:00:00", "points": [[0, 47.0, 8.0, 400, 0, 0]]},
+      {"slot": 2, "id": 2, "start": "2010-01-02 10:00:00", "points": [[0, 47.1, 8.1, 410, 0, 0]]}]})";
+    return {"--scenario", scenario.string()};
   }
 
   // Runs the window thread until the condition holds; false after the time-out.
@@ -112,7 +102,7 @@ TEST_F(CoreFlowTest, HangUpDuringDownloadLosesTheUnitAndTheLogIsFetchedAgainLate
   Journal journal;
   AppManager::Instance().Connect();
   ASSERT_TRUE(RunUntil([&] { return !journal.lost.empty(); }));
-  dying.link->Cut();  // the line is dead; its number may already serve another unit
+  dying->Cut();  // the line is dead; its number may already serve another unit
   EXPECT_GT(journal.downloads, 0);
   EXPECT_EQ(journal.lost.front().first, 0);  // not a failed search: the unit went away
   EXPECT_EQ(journal.ready, 0);
@@ -156,12 +146,7 @@ TEST_F(CoreFlowTest, UnitWithoutLogsIsReadyAtOnce) {
 }
 
 TEST_F(CoreFlowTest, HeaderFailingAtTheThirdLogLosesTheUnitAfterTwoHeaders) {
-  // The index table names a third slot that holds no log: its header cannot be read.
-  const fs::path scenario = Root() / "broken-third.json";
-  std::ofstream(scenario) << R"({"serial": "05180002", "indexTable": [1, 2, 3], "logs": [
-      {"slot": 1, "id": 1, "start": "2010-01-01 10:00:00", "points": [[0, 47.0, 8.0, 400, 0, 0]]},
-      {"slot": 2, "id": 2, "start": "2010-01-02 10:00:00", "points": [[0, 47.1, 8.1, 410, 0, 0]]}]})";
-  auto sim = StartUnit({"--scenario", scenario.string()});
+  auto sim = StartUnit(BrokenThirdLog("05180002"));
   Journal journal;
   AppManager::Instance().Connect();
   ASSERT_TRUE(RunUntil([&] { return !journal.lost.empty(); }));
@@ -170,7 +155,7 @@ TEST_F(CoreFlowTest, HeaderFailingAtTheThirdLogLosesTheUnitAfterTwoHeaders) {
   EXPECT_EQ(journal.contentRead, 0);
   EXPECT_EQ(journal.progress.back(), 0);
   // The retries keep failing the same way; stop them for the next test.
-  sim.Stop();
+  sim->Stop();
   ASSERT_TRUE(RunUntil([&] { return journal.lost.back().first == 10; }));
   Settle();
 }
@@ -178,11 +163,6 @@ TEST_F(CoreFlowTest, HeaderFailingAtTheThirdLogLosesTheUnitAfterTwoHeaders) {
 // A unit that answers the search but cannot be used is given up, with the reason, rather than
 // found and lost again without end.
 TEST_F(CoreFlowTest, AUnitThatAnswersButCannotBeUsedIsGivenUpWithItsReason) {
-  // The index table names a third slot that holds no log: the log list never reads whole.
-  const fs::path scenario = Root() / "broken-third.json";
-  std::ofstream(scenario) << R"({"serial": "05180003", "indexTable": [1, 2, 3], "logs": [
-      {"slot": 1, "id": 1, "start": "2010-01-01 10:00:00", "points": [[0, 47.0, 8.0, 400, 0, 0]]},
-      {"slot": 2, "id": 2, "start": "2010-01-02 10:00:00", "points": [[0, 47.1, 8.1, 410, 0, 0]]}]})";
   const struct {
     const char* name;
     std::vector<std::string> arguments;
@@ -191,11 +171,8 @@ TEST_F(CoreFlowTest, AUnitThatAnswersButCannotBeUsedIsGivenUpWithItsReason) {
     int found;
   } cases[] = {
       {"no model", {"--answer", "no-model"}, SearchFailure::kUnidentified, 10, 0},
-      {"log list fails",
-       {"--scenario", scenario.string()},
-       SearchFailure::kKeepsFailing,
-       DeviceManager::kMaximumFailedConnections,
-       DeviceManager::kMaximumFailedConnections},
+      {"log list fails", BrokenThirdLog("05180003"), SearchFailure::kKeepsFailing,
+       DeviceManager::kMaximumFailedConnections, DeviceManager::kMaximumFailedConnections},
   };
   for (const auto& c : cases) {
     auto sim = StartUnit(c.arguments);

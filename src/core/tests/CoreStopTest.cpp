@@ -6,64 +6,35 @@
 #include <chrono>
 #include <filesystem>
 
-#include "core/events/Events.h"
-#include "core/managers/AppManager.h"
-#include "core/managers/CoreStart.h"
-#include "core/managers/DeviceManager.h"
-#include "core/managers/LogManager.h"
-#include "platform/ProgramPaths.h"
-#include "platform/SettingsFile.h"
-#include "testing/ReceiverQueue.h"
-#include "testing/SimProcess.h"
-#include "toolkit/FunctorMgr.h"
+#include "core/testing/FlowHarness.h"
 
 namespace {
 
 using namespace Halvo::Outdoor;
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-class Watch {
- public:
-  Watch() : header_(this, &Watch::OnHeader), content_(this, &Watch::OnContent) {}
-  int headers = 0;
-  int contentRead = 0;
-
- private:
-  void OnHeader(const ev_DeviceLogHeaderReadEvent&) { ++headers; }
-  void OnContent(const ev_DeviceContentReadEvent&) { ++contentRead; }
-  Halvo::SwToolkit::TValueEventObserverProxy<Watch, ev_DeviceLogHeaderReadEvent> header_;
-  Halvo::SwToolkit::TValueEventObserverProxy<Watch, ev_DeviceContentReadEvent> content_;
-};
+namespace Flow = Halvo::Testing::FlowHarness;
 
 TEST(CoreStopTest, ClosingDuringTheLogListStopsBeforeTheNextHeader) {
-  const fs::path bin =
-      Halvo::Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
   // A slow line, so that the list is still being read when the window closes.
-  Halvo::Testing::SimProcess sim(bin / "r7sim", {"--baud", "9600"});
-  ASSERT_FALSE(sim.DevicePath().empty());
-  Halvo::Platform::SettingsFile settings(
-      Halvo::Platform::ProgramPaths::ForRunningProgram().SettingsFile());
-  settings.WriteString("Port Names", "COM201", sim.DevicePath());
-  settings.WriteInteger("Port Settings", "ForcePortNr", 201);
+  const Flow::PluggedUnit sim({"--baud", "9600"});
+  ASSERT_TRUE(sim.Started());
 
   // The device manager lives until the program ends, and its worker may be between its last
   // look at the stop flag and its post: the queue it posts to must outlive it.
-  static Halvo::Testing::ReceiverQueue window;
-  fs::create_directories(bin / "core-stop-logs");
-  StartManagers({.window = &window, .logRoot = bin / "core-stop-logs"});
+  Halvo::Testing::ReceiverQueue& window = Flow::Window();
+  const std::filesystem::path logs = Flow::BinFolder() / "core-stop-logs";
+  std::filesystem::create_directories(logs);
+  Flow::StartManagers(window, logs);
 
-  Watch watch;
+  Halvo::Testing::Journal watch;
   AppManager::Instance().Connect();
-  ASSERT_TRUE(window.RunUntil([&] { return watch.headers > 0; }, 60s));
+  ASSERT_TRUE(window.RunUntil([&] { return !watch.headers.empty(); }, 60s));
   DeviceManager::Instance().SetStopping();
-  const int seen = watch.headers;
-  for (int i = 0; i < 30 && !(DeviceManager::Instance().Idle() && window.Pending() == 0); ++i) {
-    window.RunUntil([] { return false; }, 100ms);
-  }
+  const std::size_t seen = watch.headers.size();
+  Flow::Settle(window);
   window.RunUntil([] { return false; }, 500ms);
-  EXPECT_LE(watch.headers, seen + 1);  // at most the header already being read
-  EXPECT_LT(watch.headers, 6);
+  EXPECT_LE(watch.headers.size(), seen + 1);  // at most the header already being read
+  EXPECT_LT(watch.headers.size(), 6u);
   EXPECT_EQ(watch.contentRead, 0);
   window.Close();  // as the window that has gone: later posts are refused
 }

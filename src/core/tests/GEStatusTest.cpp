@@ -48,14 +48,15 @@ TEST(TakeNumberTest, TakesOneNumberAndItsSeparator) {
   EXPECT_EQ(major * 10000 + minor * 1000 + build, 42198);
 }
 
-// What the main window and the grid show for a status.
+// What the main window and the grid show for a status, and the program an export opens.
 void ExpectShown(const GEStatus& status, bool exportAllowed, const std::string& text,
-                 const std::string& downloadHint, int selectedLogHint) {
+                 const std::string& downloadHint, int selectedLogHint, const GEVersion* chosen) {
   const GEStatusSummary summary = SummarizeGEStatus(status);
   EXPECT_EQ(summary.exportAllowed, exportAllowed);
   EXPECT_EQ(summary.statusText, text);
   EXPECT_EQ(summary.downloadHint, downloadHint);
   EXPECT_EQ(SelectedLogHintId(status), selectedLogHint);
+  EXPECT_EQ(ChooseProgram(status), chosen);
 }
 
 // Google Earth installs in a fake tree, seen by the Linux host.
@@ -87,8 +88,8 @@ TEST_F(GEStatusTest, NothingInstalled) {
   EXPECT_EQ(status.pro, GEVersion{});
   EXPECT_EQ(status.earth, GEVersion{});
   ExpectShown(status, false, "Google Earth is not installed.",
-              "Google Earth is not installed. Click to open the download page.", kStrNotInstalled);
-  EXPECT_EQ(ChooseProgram(status), nullptr);
+              "Google Earth is not installed. Click to open the download page.", kStrNotInstalled,
+              nullptr);
 }
 
 TEST_F(GEStatusTest, VersionTwoIsInstalledButUnsupported) {
@@ -100,8 +101,7 @@ TEST_F(GEStatusTest, VersionTwoIsInstalledButUnsupported) {
   EXPECT_EQ(status.earth.major, 2);
   ExpectShown(status, false, "Unsupported version of Google Earth.",
               "Unsupported version of Google Earth. Click to open the download page.",
-              kStrUnsupportedVersion);
-  EXPECT_EQ(ChooseProgram(status), nullptr);
+              kStrUnsupportedVersion, nullptr);
 }
 
 TEST_F(GEStatusTest, ProAtItsDefaultPathWithoutRegistryKey) {
@@ -113,8 +113,8 @@ TEST_F(GEStatusTest, ProAtItsDefaultPathWithoutRegistryKey) {
   EXPECT_EQ((std::array{status.pro.major, status.pro.minor, status.pro.build}),
             (std::array{7, 3, 6}));
   EXPECT_FALSE(status.earth.exists);
-  ExpectShown(status, true, "Google Earth Pro 7.3 installed.", "", kStrDoubleClickToExport);
-  EXPECT_EQ(ChooseProgram(status), &status.pro);
+  ExpectShown(status, true, "Google Earth Pro 7.3 installed.", "", kStrDoubleClickToExport,
+              &status.pro);
 }
 
 TEST_F(GEStatusTest, ProgramVersionReplacesTheRegistryVersion) {
@@ -153,8 +153,7 @@ TEST_F(GEStatusTest, KmlPathWithoutProgramAllowsExport) {
   const GEStatus status = Status();
   EXPECT_FALSE(status.earth.exists);
   EXPECT_TRUE(status.earth.kmlPath);
-  ExpectShown(status, true, "Google Earth 4.2 installed.", "", kStrNotInstalled);
-  EXPECT_EQ(ChooseProgram(status), nullptr);
+  ExpectShown(status, true, "Google Earth 4.2 installed.", "", kStrNotInstalled, nullptr);
 
   Conf("/home/alice", "GoogleEarthPro", "Version=6.1\nKMLPath=\n");
   EXPECT_EQ(SummarizeGEStatus(Status()).statusText, "Google Earth Pro 6.1 installed.");

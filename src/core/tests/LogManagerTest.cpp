@@ -83,6 +83,18 @@ class UnitStandIn {
     log->Save();
     Raise<ev_DownloadingFinished>();
   }
+  // Finishes every download asked for so far.
+  void StorePending() const {
+    for (OutdoorLog* log : pending) {
+      Store(log);
+    }
+  }
+  // Forgets what was asked and told, for the next connection.
+  void Forget() {
+    pending.clear();
+    downloaded.clear();
+    ready = 0;
+  }
 
   std::vector<OutdoorLog*> pending;
 
@@ -124,6 +136,12 @@ class LogManagerTest : public ::testing::Test {
 
   fs::path Folder() const { return root_ / "DEVICE05180099"; }
   void Found() { Raise<ev_DeviceFound>(93, "05180099", "DEVICE"); }
+  // A connection that lists the unit's logs and stores each new one.
+  void DownloadAll(UnitStandIn& unit) {
+    Found();
+    unit.DeliverHeaders();
+    unit.StorePending();
+  }
   std::vector<std::string> DatFiles() const {
     std::vector<std::string> names;
     for (const auto& f : fs::directory_iterator(Folder())) {
@@ -161,9 +179,7 @@ TEST_F(LogManagerTest, NewHeadersBecomeHeaderOnlyLogsAndAreDownloadedInStartOrde
   EXPECT_EQ(first->LogStatus().Get(), LogStatusValue::kHeaderOnly);
   EXPECT_EQ(first->Duration().Get(), 50.0);
   EXPECT_EQ(first->MinAltitude().Get(), -3.0);
-  for (OutdoorLog* log : unit.pending) {
-    UnitStandIn::Store(log);
-  }
+  unit.StorePending();
   EXPECT_TRUE(LogManager::Instance().AllDownloaded());
   EXPECT_EQ(unit.ready, 1);
   EXPECT_EQ(unit.lastGridSize, 3u);
@@ -172,14 +188,8 @@ TEST_F(LogManagerTest, NewHeadersBecomeHeaderOnlyLogsAndAreDownloadedInStartOrde
 TEST_F(LogManagerTest, ReconnectReusesStoredLogsAndMatchesSameSecondLogsByStatistics) {
   UnitStandIn unit;
   unit.headers = {Header(2009, 6, 14, 7, 12, 5, 3, 100), Header(2009, 6, 14, 7, 12, 5, 4, 200)};
-  Found();
-  unit.DeliverHeaders();
-  for (OutdoorLog* log : unit.pending) {
-    UnitStandIn::Store(log);
-  }
-  unit.pending.clear();
-  unit.downloaded.clear();
-  unit.ready = 0;
+  DownloadAll(unit);
+  unit.Forget();
 
   // The unit lost one log and reports the other: nothing to download, the lost one hidden.
   unit.headers = {Header(2009, 6, 14, 7, 12, 5, 4, 200)};
@@ -200,17 +210,12 @@ TEST_F(LogManagerTest, ReconnectReusesStoredLogsAndMatchesSameSecondLogsByStatis
 TEST_F(LogManagerTest, LogsStoredWithoutTimesAreAskedForThemAfterTheNewLogsAndThenTheUnitIsReady) {
   UnitStandIn unit;
   unit.headers = {Header(2009, 6, 14, 7, 12, 5, 3, 100), Header(2009, 6, 15, 7, 12, 5, 4, 200)};
-  Found();
-  unit.DeliverHeaders();
-  for (OutdoorLog* log : unit.pending) {
-    UnitStandIn::Store(log);
-  }
+  DownloadAll(unit);
   // As a version without times stored it: the first log has none.
   OutdoorLog* old = unit.pending.front();
   old->SampleTimes().Set({});
   old->Save();
-  unit.pending.clear();
-  unit.ready = 0;
+  unit.Forget();
 
   // The second log is new on the unit now: it comes first, the times after it.
   unit.headers = {Header(2009, 6, 14, 7, 12, 5, 3, 100), Header(2009, 6, 16, 7, 0, 0, 5, 50)};
@@ -249,7 +254,7 @@ TEST_F(LogManagerTest, InterruptedDownloadGoesWithTheConnectionAndIsDownloadedAg
     left.LogStatus().Set(LogStatusValue::kHeaderOnly);
   }
   ASSERT_EQ(DatFiles().size(), 1u);
-  unit.downloaded.clear();
+  unit.Forget();
   Found();
   EXPECT_TRUE(DatFiles().empty());
   unit.DeliverHeaders();
@@ -270,8 +275,7 @@ TEST_F(LogManagerTest, ALogThatCouldNotBeStoredEndsTheConnectionAndComesAgain) {
   EXPECT_EQ(unit.ready, 1);
   EXPECT_FALSE(LogManager::Instance().AllDownloaded());
 
-  unit.pending.clear();
-  unit.downloaded.clear();
+  unit.Forget();
   AppManager::Instance().Connect();
   EXPECT_EQ(DatFiles(), std::vector<std::string>{"100101000000.dat"});
   Found();
@@ -343,8 +347,7 @@ TEST_F(LogManagerTest, DamagedLogFilesAreSetAsideAndDownloadedAgain) {
     const std::string damaged = c.damage(ReadText(file));
     std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
 
-    unit.pending.clear();
-    unit.downloaded.clear();
+    unit.Forget();
     AppManager::Instance().Connect();
     Found();
     EXPECT_EQ(ReadText(Folder() / "090614071205.dat.damaged"), damaged) << "kept whole";
@@ -567,11 +570,8 @@ TEST_F(StoredLogsTest, AUnitFoundTakesTheirPlaceWithNothingFetchedTwiceAndTheyCo
   Found();
   EXPECT_EQ(remembered_, "05180099");
   unit.DeliverHeaders();
-  for (OutdoorLog* log : unit.pending) {
-    UnitStandIn::Store(log);
-  }
-  unit.pending.clear();
-  unit.downloaded.clear();
+  unit.StorePending();
+  unit.Forget();
 
   // Pulled out once every log was stored: the same logs again, now from the disk.
   StoredView view;

@@ -10,16 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/testing/FlowHarness.h"
-#include "core/testing/UnitLink.h"
 #include "storage/LogFile.h"
 #include "storage/OutdoorLog.h"
 #include "storage/UtcTime.h"
-#include "testing/SimProcess.h"
 
 namespace {
 
@@ -94,20 +91,14 @@ class PointTimesFlowTest : public ::testing::Test {
   static void SetUpTestSuite() { Flow::StartManagers(Flow::Window(), Root()); }
   static fs::path Root() { return Flow::BinFolder() / "point-times-logs"; }
 
-  void SetUp() override {
-    std::error_code ec;
-    fs::remove_all(Root(), ec);
-    fs::create_directories(Root());
-  }
+  void SetUp() override { Flow::MakeEmpty(Root()); }
 
   // Connects to a simulated unit serving the scenario and waits until it is ready.
   void Download(const std::string& scenario) {
     const fs::path file = Root() / "scenario.json";
     std::ofstream(file) << scenario;
-    Halvo::Testing::SimProcess sim(Flow::BinFolder() / "r7sim", {"--scenario", file.string()});
-    ASSERT_FALSE(sim.DevicePath().empty()) << "r7sim did not start";
-    Halvo::Testing::UnitLink link(Flow::BinFolder() / "unit-links", sim.DevicePath());
-    Flow::PointLibraryAt(link.Path().string());
+    const Flow::PluggedUnit sim({"--scenario", file.string()});
+    ASSERT_TRUE(sim.Started()) << "r7sim did not start";
     Journal journal;
     AppManager::Instance().Connect();
     ASSERT_TRUE(Flow::Window().RunUntil([&] { return journal.ready > 0; }, 120s))

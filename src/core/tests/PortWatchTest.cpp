@@ -75,9 +75,7 @@ class PortWatchTest : public ::testing::Test {
 
   void SetUp() override {
     for (const fs::path& folder : {Root(), Links()}) {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-      fs::create_directories(folder);
+      Flow::MakeEmpty(folder);
     }
     Flow::PointLibraryAt(UnitPort().string());
     // The program's own watch, but without the machine's ports, which tests do not own.

@@ -14,6 +14,7 @@
 #include "export/GpxWriter.h"
 #include "storage/UtcTime.h"
 #include "testing/ChildProcess.h"
+#include "testing/TempFolder.h"
 
 namespace Halvo::Outdoor {
 namespace {
@@ -58,7 +59,7 @@ Track MakeTrack() {
 }
 
 std::string RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                const fs::path& output) {
+                       const fs::path& output) {
   Testing::ChildProcess child(program, arguments, output);
   EXPECT_TRUE(child.Started()) << program;
   EXPECT_EQ(child.Wait(60s), 0) << program << " failed";
@@ -89,24 +90,21 @@ void ExpectSamePoints(const std::vector<Point>& read, const std::vector<Point>& 
 class GpxReadBackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) / "trailmill-gpx-read-back";
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    std::ofstream(gpx_ = folder_ / "track.gpx") << GpxDocument(
-        "31.12.2009 23:59:50", track_.samples, &track_.times, track_.times[0].utcSeconds);
+    std::ofstream(gpx_) << GpxDocument("31.12.2009 23:59:50", track_.samples, &track_.times,
+                                       track_.times[0].utcSeconds);
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   Track track_ = MakeTrack();
-  fs::path folder_;
-  fs::path gpx_;
+  const Halvo::Testing::TempFolder temp_{"trailmill-gpx-read-back"};
+  const fs::path folder_ = temp_.Path();
+  const fs::path gpx_ = folder_ / "track.gpx";
 };
 
 TEST_F(GpxReadBackTest, GpsbabelReadsEveryPointWithItsPositionAndTime) {
   RunProgram("/usr/bin/gpsbabel",
-                              {"-t", "-i", "gpx", "-f", gpx_.string(), "-o", "unicsv,utc=0,prec=9",
-                               "-F", (folder_ / "gpsbabel.csv").string()},
-                              folder_ / "gpsbabel.out");
+             {"-t", "-i", "gpx", "-f", gpx_.string(), "-o", "unicsv,utc=0,prec=9", "-F",
+              (folder_ / "gpsbabel.csv").string()},
+             folder_ / "gpsbabel.out");
   std::ifstream in(folder_ / "gpsbabel.csv");
   std::string line;
   std::getline(in, line);
@@ -127,7 +125,7 @@ TEST_F(GpxReadBackTest, GpsbabelReadsEveryPointWithItsPositionAndTime) {
 TEST_F(GpxReadBackTest, OgrinfoReadsEveryPointWithItsPositionAndTime) {
   const std::string text =
       RunProgram("/usr/bin/ogrinfo", {"-ro", "-al", "-q", gpx_.string(), "track_points"},
-          folder_ / "ogrinfo.out");
+                 folder_ / "ogrinfo.out");
   std::vector<Point> read;
   std::int64_t time = -1;
   std::stringstream lines(text);

@@ -15,6 +15,7 @@
 #include "export/GpxWriter.h"
 #include "export/KmlWriter.h"
 #include "storage/OutdoorLog.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
@@ -119,13 +120,8 @@ TEST(KmlWriterTest, PathBesideTheContainer) {
 
 class KmlFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / ("kml-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  const Halvo::Testing::TempFolder temp_{"kml"};
+  const fs::path dir_ = temp_.Path();
 };
 
 TEST_F(KmlFileTest, ReplacesWholeFilesAndReportsWhatFailed) {

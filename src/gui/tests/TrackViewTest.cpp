@@ -284,6 +284,21 @@ TEST_F(TrackViewTest, PointingAtTheTrackOrAProfileMarksTheOthers) {
   EXPECT_EQ(map->Marked(), speed->Marked());
   EXPECT_EQ(window->AltitudeProfile()->Marked(), speed->Marked());
 
+  // The pointer leaving a view takes the mark away everywhere.
+  const std::pair<SampleView*, QPoint> pointers[] = {
+      {speed, QPoint(speed->width() / 2, speed->height() / 2)},
+      {map, QPoint(static_cast<int>(onTrack.x), static_cast<int>(onTrack.y))}};
+  for (const auto& [pointed, at] : pointers) {
+    SampleView* const view = pointed;
+    QTest::mouseMove(view, at);
+    ASSERT_TRUE(WaitFor([view] { return view->Marked().has_value(); }, 2000));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    EXPECT_EQ(map->Marked(), std::nullopt);
+    EXPECT_EQ(window->AltitudeProfile()->Marked(), std::nullopt);
+    EXPECT_EQ(speed->Marked(), std::nullopt);
+  }
+
   // Duration and moving time from the samples' times: 299 seconds.
   int shown = 0;
   for (const QLabel* label : window->findChildren<QLabel*>()) {

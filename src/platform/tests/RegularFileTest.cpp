@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "testing/TempFolder.h"
+
 namespace {
 
 using namespace Halvo::Platform;
@@ -19,8 +21,6 @@ namespace fs = std::filesystem;
 class RegularFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / ("regular-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "folder");
     std::ofstream(dir_ / "file") << "content\n";
     ::mkfifo((dir_ / "fifo").c_str(), 0600);
@@ -29,9 +29,9 @@ class RegularFileTest : public ::testing::Test {
     fs::create_symlink("/dev/zero", dir_ / "zero");
     fs::create_symlink("file", dir_ / "link");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path dir_;
+  const Halvo::Testing::TempFolder temp_{"regular"};
+  const fs::path dir_ = temp_.Path();
 };
 
 // Whatever lies under a name the program does not control, it is refused at once: nothing

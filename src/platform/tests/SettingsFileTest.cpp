@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/SettingsFile.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
@@ -19,22 +20,15 @@ namespace fs = std::filesystem;
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / ("settings-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = dir_ / "trailmill.ini";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void WriteRaw(const std::string& text) { std::ofstream(path_) << text; }
   std::string ReadRaw() {
     std::ifstream in(path_);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path dir_;
-  fs::path path_;
+  const Halvo::Testing::TempFolder temp_{"settings"};
+  const fs::path dir_ = temp_.Path();
+  const fs::path path_ = dir_ / "trailmill.ini";
 };
 
 TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndCreatesNothing) {

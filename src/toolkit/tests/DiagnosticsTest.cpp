@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,27 +20,21 @@ namespace {
 
 class DiagnosticsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = ::testing::TempDir() + "diagnostics-errorlog.txt";
-    std::remove(path_.c_str());
-    Halvo::Testing::ErrorLogAt(path_);
-  }
-  void TearDown() override { Halvo::Diagnostics::SetErrorLogPath(""); }
-
   std::vector<std::string> Lines() {
-    std::ifstream in(path_);
+    std::istringstream in(log_.Text());
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
       lines.push_back(line);
     }
     return lines;
   }
-  std::string path_;
+
+  const Halvo::Testing::TestErrorLog log_{::testing::TempDir() + "diagnostics-errorlog.txt"};
 };
 
 TEST_F(DiagnosticsTest, NoFailedCheckCreatesNoFile) {
   EXPECT_TRUE(VERIFY(1 + 1 == 2));
-  EXPECT_FALSE(std::ifstream(path_).good());
+  EXPECT_FALSE(std::ifstream(log_.Path()).good());
 }
 
 // A program that never said where its log goes writes none: whoever started it from their own
@@ -129,7 +124,7 @@ TEST_F(DiagnosticsTest, ConcurrentWritersNeverInterleaveLines) {
 // trailmill and trailmill-cli keep one error log in the program folder: a run that begins
 // while another process has the log open appends to it; only a log nobody holds is emptied.
 TEST_F(DiagnosticsTest, ALogThatAnotherProcessHoldsIsNotEmptied) {
-  std::ofstream(path_) << "line of an earlier run\n";
+  std::ofstream(log_.Path()) << "line of an earlier run\n";
   Halvo::DebugTrace() << "first run\n";
   EXPECT_EQ(Lines().size(), 2u);  // the earlier run's line is gone: header and this line
 
@@ -140,7 +135,7 @@ TEST_F(DiagnosticsTest, ALogThatAnotherProcessHoldsIsNotEmptied) {
   const pid_t other = ::fork();
   ASSERT_GE(other, 0);
   if (other == 0) {  // another program that has the log open
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND);
+    const int fd = ::open(log_.Path().c_str(), O_WRONLY | O_APPEND);
     char byte = ::flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
     (void)!::write(ready[1], &byte, 1);
     (void)!::read(done[0], &byte, 1);
@@ -149,7 +144,7 @@ TEST_F(DiagnosticsTest, ALogThatAnotherProcessHoldsIsNotEmptied) {
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   EXPECT_EQ(byte, 'y');
-  Halvo::Diagnostics::SetErrorLogPath(path_);  // this process begins again
+  Halvo::Diagnostics::SetErrorLogPath(log_.Path());  // this process begins again
   Halvo::DebugTrace() << "second run, while the other holds the log\n";
   EXPECT_EQ(::write(done[1], "x", 1), 1);
   int status = 0;

@@ -3,6 +3,9 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "toolkit/Diagnostics.h"
@@ -17,5 +20,28 @@ inline void ErrorLogAt(const std::string& path) {
   });
   Diagnostics::SetErrorLogPath(path);
 }
+
+// The error log in a file of the test's own, empty at first, for as long as this lives; no
+// error log afterwards.
+class TestErrorLog {
+ public:
+  explicit TestErrorLog(std::string path) : path_(std::move(path)) {
+    std::remove(path_.c_str());
+    ErrorLogAt(path_);
+  }
+  ~TestErrorLog() { Diagnostics::SetErrorLogPath(""); }
+  TestErrorLog(const TestErrorLog&) = delete;
+  TestErrorLog& operator=(const TestErrorLog&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // What was logged so far; empty when nothing made the file.
+  std::string Text() const {
+    std::ifstream in(path_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace Halvo::Testing

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "toolkit/Diagnostics.h"
-#include "toolkit/tests/ErrorLogAt.h"
 #include "toolkit/FunctorMgr.h"
 #include "toolkit/Os.h"
 #include "toolkit/ReceiverQueue.h"
+#include "toolkit/tests/ErrorLogAt.h"
 
 namespace {
 
@@ -117,20 +117,12 @@ TEST(FunctorThreadTest, NeverResumedWorkerIsDestroyedWithoutRunningItsQueue) {
 
 class FunctorMgrTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = ::testing::TempDir() + "functormgr-errorlog.txt";
-    std::remove(path_.c_str());
-    Halvo::Testing::ErrorLogAt(path_);
-  }
   void TearDown() override {
     FunctorMgr::Instance().SetReceiver(FunctorMgr::invalid_handle_value, 0);
-    Halvo::Diagnostics::SetErrorLogPath("");
   }
-  std::string ErrorLog() {
-    std::ifstream in(path_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string path_;
+  std::string ErrorLog() const { return log_.Text(); }
+
+  const Halvo::Testing::TestErrorLog log_{::testing::TempDir() + "functormgr-errorlog.txt"};
 };
 
 TEST_F(FunctorMgrTest, PostWithoutReceiverRunsAtOnceAndRecordsOneVerify) {

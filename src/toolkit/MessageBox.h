@@ -2,12 +2,13 @@
 #pragma once
 
 #include <cstdio>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "toolkit/Guarded.h"
 
 namespace Halvo::SwToolkit {
 
@@ -39,18 +40,21 @@ class MessageBox {
     std::fprintf(stderr, "%s\n", oneLine.c_str());
   }
 
-  // Runs an operation that must not pass an exception on: one that escapes is shown with the
-  // operation's label followed by its message, and the operation gives its failure value.
+  // The report of an operation that failed with an exception: its label followed by the
+  // exception's message.
+  static auto Labelled(const char* label) {
+    return [label](const char* message) { Show(std::string(label) + message); };
+  }
+
+  // Runs an operation that must not pass an exception on (Guarded): one that escapes is
+  // shown with the operation's label, and the operation gives its failure value.
   template <class Result, class Body>
   static Result Guard(const char* label, Result failure, Body&& body) {
-    try {
-      return body();
-    } catch (const std::exception& e) {
-      Show(std::string(label) + e.what());
-    } catch (...) {
-      Show(std::string(label) + "unknown exception");
-    }
-    return failure;
+    return Guarded(std::move(failure), Labelled(label), std::forward<Body>(body));
+  }
+  template <class Body>
+  static void Guard(const char* label, Body&& body) {
+    Guarded(Labelled(label), std::forward<Body>(body));
   }
 
   // Installs a hook (an empty one restores standard error); returns the previous hook.

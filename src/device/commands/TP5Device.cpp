@@ -11,12 +11,10 @@
 
 namespace {
 
+using Halvo::SwToolkit::MessageBox;
+
 void ShowMessage(const std::string& text) {
-  try {
-    Halvo::SwToolkit::MessageBox::Show(text);
-  } catch (const std::exception& e) {
-    Halvo::SwToolkit::MessageBox::Show(std::string("TP5Device::LocalLog: ") + e.what());
-  }
+  MessageBox::Guard("TP5Device::LocalLog: ", [&] { MessageBox::Show(text); });
 }
 
 }  // namespace

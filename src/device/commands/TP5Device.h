@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "toolkit/Guarded.h"
 
 class TSerialPort;
 
@@ -60,17 +62,14 @@ class TP5Device {
   // shown to the user).
   void Note(const std::string& text);
 
-  // Runs an operation's body and turns an escaping exception into a report and -1.
+  // Runs an operation's body; an exception that escapes it is reported through the local
+  // log as the operation's label, a blank and the exception's message, and gives -1.
   template <class Body>
   int Guarded(const char* label, Body&& body) {
-    try {
-      return body();
-    } catch (const std::exception& e) {
-      LocalLog(std::string(label) + " " + e.what());
-    } catch (...) {
-      LocalLog(std::string(label) + " unknown exception");
-    }
-    return -1;
+    const auto report = [this, label](const char* message) {
+      LocalLog(std::string(label) + " " + message);
+    };
+    return Halvo::SwToolkit::Guarded(-1, report, std::forward<Body>(body));
   }
 
  private:

@@ -2,17 +2,17 @@
 #include "device/frames/CSPFrame.h"
 
 #include <algorithm>
-#include <exception>
-#include <string>
 
-#include "device/frames/FrameReport.h"
 #include "toolkit/Diagnostics.h"
+#include "toolkit/MessageBox.h"
+
+using Halvo::SwToolkit::MessageBox;
 
 int TCSPFrame::SetCSPData(std::uint8_t command, const std::uint8_t* data, int length) {
   if (!VERIFY(length >= 0 && length <= kMaxDataLength) || !VERIFY(length == 0 || data)) {
     return -1;
   }
-  try {
+  return MessageBox::Guard("TCSPFrame::SetCSPData: ", -1, [&] {
     if (length > 0) {
       m_data.assign(data, data + length);
     }
@@ -20,10 +20,7 @@ int TCSPFrame::SetCSPData(std::uint8_t command, const std::uint8_t* data, int le
     m_dataLength = static_cast<std::uint16_t>(length);
     CalculateChecksum();
     return 0;
-  } catch (const std::exception& e) {
-    ReportFrameException("TCSPFrame::SetCSPData: ", e);
-    return -1;
-  }
+  });
 }
 
 void TCSPFrame::CalculateChecksum() {
@@ -57,7 +54,8 @@ std::uint8_t TCSPFrame::ChecksumOf(std::uint8_t command, std::uint16_t length,
 }
 
 const std::uint8_t* TCSPFrame::GetCSPPackage() {
-  try {
+  const std::uint8_t* failed = nullptr;
+  return MessageBox::Guard("TCSPFrame::GetCSPPackage: ", failed, [&] {
     m_package.resize(static_cast<std::size_t>(GetCSPPackageLength()));
     m_package[0] = m_command;
     m_package[1] = static_cast<std::uint8_t>(m_dataLength >> 8);
@@ -65,10 +63,7 @@ const std::uint8_t* TCSPFrame::GetCSPPackage() {
     std::copy_n(m_data.begin(), m_dataLength, m_package.begin() + kHeaderSize);
     m_package.back() = m_checksum;
     return m_package.data();
-  } catch (const std::exception& e) {
-    ReportFrameException("TCSPFrame::GetCSPPackage: ", e);
-    return nullptr;
-  }
+  });
 }
 
 int TCSPFrame::CSP_SetData(const std::uint8_t* bytes, int count) {
@@ -88,12 +83,13 @@ int TCSPFrame::CSP_SetData(const std::uint8_t* bytes, int count) {
   if (computed != received) {
     return -1;
   }
-  try {
+  const bool copied = MessageBox::Guard("TCSPFrame::CSP_SetData: ", false, [&] {
     if (length > 0) {
       m_data.assign(data, data + length);
     }
-  } catch (const std::exception& e) {
-    ReportFrameException("TCSPFrame::CSP_SetData: ", e);
+    return true;
+  });
+  if (!copied) {
     return -1;
   }
   m_command = command;

@@ -2,12 +2,18 @@
 #include "device/frames/iTalkFrame.h"
 
 #include <algorithm>
-#include <exception>
 
-#include "device/frames/FrameReport.h"
 #include "toolkit/Diagnostics.h"
+#include "toolkit/MessageBox.h"
+
+using Halvo::SwToolkit::MessageBox;
 
 namespace {
+
+// The report of the operations whose message box names only the operation.
+auto LabelOnly(const char* label) {
+  return [label](const char*) { MessageBox::Show(label); };
+}
 
 void PutWord(std::uint8_t* at, std::uint16_t value) {
   at[0] = static_cast<std::uint8_t>(value >> 8);
@@ -30,7 +36,7 @@ bool iTalkFrame::SetITalkData(std::int16_t packageId, std::uint16_t msgType, std
   if (!VERIFY(length >= 0 && length <= kMaxDataLength) || !VERIFY(length == 0 || data)) {
     return false;
   }
-  try {
+  return Halvo::SwToolkit::Guarded(false, LabelOnly("ERROR:iTalkFrame::SetITalkData"), [&] {
     const std::int32_t evenLength = length + (length & 1);
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(evenLength), 0);
     std::copy_n(data, length, buffer.begin());
@@ -51,17 +57,16 @@ bool iTalkFrame::SetITalkData(std::int16_t packageId, std::uint16_t msgType, std
     trailer[2] = kEndMark;
     Commit(header, std::move(buffer), trailer);
     return true;
-  } catch (const std::exception&) {
-    ReportFrameError("ERROR:iTalkFrame::SetITalkData");
-    return false;
-  }
+  });
 }
 
 bool iTalkFrame::GetPackage(std::vector<std::uint8_t>& package) const {
-  try {
-    package.resize(static_cast<std::size_t>(m_dataLength + kOverhead));
-  } catch (const std::exception&) {
-    ReportFrameError("ERROR:iTalkFrame::GetPackage");
+  const bool sized =
+      Halvo::SwToolkit::Guarded(false, LabelOnly("ERROR:iTalkFrame::GetPackage"), [&] {
+        package.resize(static_cast<std::size_t>(m_dataLength + kOverhead));
+        return true;
+      });
+  if (!sized) {
     return false;
   }
   auto out = std::copy(m_header.begin(), m_header.end(), package.begin());
@@ -96,17 +101,14 @@ bool iTalkFrame::LoadPackage(const std::uint8_t* bytes, int count) {
   if (WordSum(data, evenLength) != WordAt(data + evenLength)) {
     return false;
   }
-  try {
+  return MessageBox::Guard("iTalkFrame::PurgePackage:\n", false, [&] {
     Header header;
     Trailer trailer;
     std::copy_n(bytes, kHeaderSize, header.begin());
     std::copy_n(data + evenLength, kTrailerSize, trailer.begin());
     Commit(header, std::vector<std::uint8_t>(data, data + evenLength), trailer);
     return true;
-  } catch (const std::exception& e) {
-    ReportFrameException("iTalkFrame::PurgePackage:\n", e);
-    return false;
-  }
+  });
 }
 
 void iTalkFrame::Commit(const Header& header, std::vector<std::uint8_t>&& data,
@@ -119,13 +121,14 @@ void iTalkFrame::Commit(const Header& header, std::vector<std::uint8_t>&& data,
 
 bool iTalkFrame::GetiTalkData(iTalkData& answer) const {
   std::unique_ptr<std::uint8_t[]> copy;
-  try {
+  const bool copied = MessageBox::Guard("iTalkFrame::GetiTalkData:\n", false, [&] {
     if (m_dataLength > 0) {
       copy = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(m_dataLength));
       std::copy_n(m_data.begin(), m_dataLength, copy.get());
     }
-  } catch (const std::exception& e) {
-    ReportFrameException("iTalkFrame::GetiTalkData:\n", e);
+    return true;
+  });
+  if (!copied) {
     return false;
   }
   answer.PackageID = PackageID();

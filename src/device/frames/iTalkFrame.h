@@ -53,6 +53,22 @@ class iTalkFrame {
   // The wire form: E + 25 bytes. False when no memory was left.
   bool GetPackage(std::vector<std::uint8_t>& package) const;
 
+  // The wire form of a unit's answer: message type 0x0300 + command, from the unit's address
+  // (kDest) to the host's (kSource); empty when the frame refuses the data. For what plays the
+  // unit (the simulated unit, the fuzzers); defined here, so the library, which never
+  // answers, does not carry it.
+  static std::vector<std::uint8_t> UnitAnswer(std::int16_t packageId, std::uint8_t command,
+                                              const std::vector<std::uint8_t>& data) {
+    iTalkFrame frame;
+    std::vector<std::uint8_t> package;
+    if (!frame.SetITalkData(packageId, static_cast<std::uint16_t>(kMsgTypeBase | command), kDest,
+                            kSource, data.data(), static_cast<std::int32_t>(data.size())) ||
+        !frame.GetPackage(package)) {
+      package.clear();
+    }
+    return package;
+  }
+
   // Looks for one complete package in received bytes: noise before it is skipped, but it must
   // end exactly at the last byte. Loads the frame and returns true when one is valid; false
   // leaves the frame as it was.

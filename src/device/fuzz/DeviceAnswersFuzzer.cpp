@@ -137,7 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TAbstractFactory<CommPortAbs>::Instance().Register(
       TNewFactory<ScriptedChannel, CommPortAbs>::Bind(&script));
   TSerialPort port;
-  port.GetLog().DisableLogging();  // its lines go nowhere; formatting them only costs time
   // The scripted line answers at once; the pauses around opening and reading need not wait.
   Halvo::Communication::SteppedClock clock;
   port.SetClock(&clock);

@@ -48,19 +48,6 @@ std::size_t AnswerSize(std::uint8_t command) {
   }
 }
 
-std::vector<std::uint8_t> Package(std::int16_t id, std::uint8_t command,
-                                  const std::vector<std::uint8_t>& data) {
-  iTalkFrame frame;
-  std::vector<std::uint8_t> package;
-  if (!frame.SetITalkData(id, static_cast<std::uint16_t>(iTalkFrame::kMsgTypeBase | command),
-                          iTalkFrame::kDest, iTalkFrame::kSource, data.data(),
-                          static_cast<std::int32_t>(data.size())) ||
-      !frame.GetPackage(package)) {
-    package.clear();
-  }
-  return package;
-}
-
 // What one request asked for, as far as the answer needs to know.
 struct Request {
   std::int16_t id = 0;
@@ -168,25 +155,26 @@ std::vector<std::uint8_t> AnswerScript::AnswerTo(const std::uint8_t* bytes, std:
     case kRaw:
       return TakeBytes(Take(kMaxRaw));
     case kFramed:
-      return Package(request.AnswerId(), request.command, TakeBytes(Take(kMaxData)));
+      return iTalkFrame::UnitAnswer(request.AnswerId(), request.command, TakeBytes(Take(kMaxData)));
     case kStatus:
-      return Package(request.AnswerId(), request.command,
-                     {0x80, static_cast<std::uint8_t>(Take(256))});
+      return iTalkFrame::UnitAnswer(request.AnswerId(), request.command,
+                                    {0x80, static_cast<std::uint8_t>(Take(256))});
     case kFitted:
-      return Package(request.AnswerId(), request.command, FittedData(request, *this));
+      return iTalkFrame::UnitAnswer(request.AnswerId(), request.command,
+                                    FittedData(request, *this));
     case kNoisyFitted: {
       std::vector<std::uint8_t> line = TakeBytes(Take(kMaxNoise));
       const std::vector<std::uint8_t> answer =
-          Package(request.AnswerId(), request.command, FittedData(request, *this));
+          iTalkFrame::UnitAnswer(request.AnswerId(), request.command, FittedData(request, *this));
       line.insert(line.end(), answer.begin(), answer.end());
       return line;
     }
     case kWrongId:
-      return Package(static_cast<std::int16_t>(Take(0x10000)), request.command,
-                     FittedData(request, *this));
+      return iTalkFrame::UnitAnswer(static_cast<std::int16_t>(Take(0x10000)), request.command,
+                                    FittedData(request, *this));
     case kTruncated: {
       std::vector<std::uint8_t> answer =
-          Package(request.AnswerId(), request.command, FittedData(request, *this));
+          iTalkFrame::UnitAnswer(request.AnswerId(), request.command, FittedData(request, *this));
       answer.resize(answer.size() - std::min(answer.size(), Take(answer.size() + 1)));
       return answer;
     }

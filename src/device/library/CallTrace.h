@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: LGPL-3.0-or-later
 #pragma once
 
+#include <cstdarg>
 #include <filesystem>
-#include <string>
-#include <string_view>
 
 // The library's call trace, "r7debug.log" in the host program's folder. A user who wants a
 // trace creates the (empty) file; the library only ever appends to it, one line per step of
@@ -19,13 +18,11 @@ class TCallTrace {
 
   const std::filesystem::path& File() const { return m_file; }
 
-  // Appends a line break and the line, when the file exists as a regular file. False when it
-  // does not or the write failed; tracing never fails a call.
-  bool Write(std::string_view line) const;
+  // Appends a line break and the line, printf's format with its arguments, when the file
+  // exists as a regular file; only then is the line made. False when it does not or the
+  // write failed; tracing never fails a call.
+  bool Write(const char* format, va_list args) const __attribute__((format(printf, 2, 0)));
 
  private:
   std::filesystem::path m_file;
 };
-
-// printf-style text for trace lines.
-std::string TraceFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,9 +2,7 @@
 #include "device/library/ExportCall.h"
 
 #include "device/commands/MemoryMap.h"
-#include "device/library/CallTrace.h"
 #include "device/transport/SerialPort.h"
-#include "toolkit/MessageBox.h"
 
 TExportCall::TExportCall() : m_library(TR7Library::Instance()), m_device(&m_library.Port()) {}
 
@@ -28,13 +26,23 @@ int TExportCall::Search() {
     m_library.Port().ClosePort();
     Trace("Error SearchOnPort: Failed to connect to device. Return value = -1");
   } else {
-    Trace(TraceFormat("SearchOnPort Call OK: Return value (port nr) = %d", port));
+    Trace("SearchOnPort Call OK: Return value (port nr) = %d", port);
   }
   return port;
 }
 
-int TExportCall::Fail(std::string_view line) {
-  Trace(line);
+void TExportCall::Trace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  m_library.TraceV(format, args);
+  va_end(args);
+}
+
+int TExportCall::Fail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  m_library.TraceV(format, args);
+  va_end(args);
   return Abandon();
 }
 
@@ -43,15 +51,10 @@ int TExportCall::Abandon() {
   return -1;
 }
 
-int TExportCall::Reject(std::string_view line) {
-  Trace(line);
+int TExportCall::Reject(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  m_library.TraceV(format, args);
+  va_end(args);
   return -1;
-}
-
-void ReportEscaped(const char* name, const char* message) noexcept {
-  try {
-    Halvo::SwToolkit::MessageBox::Show(std::string(name) + ": " + message);
-  } catch (...) {
-    // Nothing is left to report with.
-  }
 }

@@ -24,7 +24,14 @@ TR7Library::TR7Library() : m_trace(TCallTrace::ForHostProgram()) {
 
 TR7Library::~TR7Library() = default;
 
-void TR7Library::Trace(std::string_view line) const {
+void TR7Library::Trace(const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  TraceV(format, args);
+  va_end(args);
+}
+
+void TR7Library::TraceV(const char* format, va_list args) const {
   // Pumping window messages after each line has no counterpart here.
-  m_trace.Write(line);
+  m_trace.Write(format, args);
 }

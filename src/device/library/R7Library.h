@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-3.0-or-later
 #pragma once
 
+#include <cstdarg>
 #include <memory>
-#include <string_view>
 
 #include "device/library/CallTrace.h"
 #include "device/r7.h"
@@ -24,7 +24,10 @@ class TR7Library {
   TSerialPort& Port() { return *m_port; }
   r7_progress_callback* Callback() const { return m_callback; }
   void SetCallback(r7_progress_callback* callback) { m_callback = callback; }
-  void Trace(std::string_view line) const;
+  // One line of the call trace, printf's format with its arguments; the line is made only
+  // when the trace is written.
+  void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void TraceV(const char* format, va_list args) const __attribute__((format(printf, 2, 0)));
 
  private:
   TR7Library();

@@ -26,9 +26,9 @@ int LoadRoute(TExportCall& call, int route, LoadedRoute& loaded) {
     return call.Fail("Error GetRouteList: Failed to load route list from device");
   }
   if (route > list.Count) {
-    return call.Fail(TraceFormat(
+    return call.Fail(
         "Error GetRouteList: Parameter [routenr=%d] bigger that number of routes(%d) in device ",
-        route, list.Count));
+        route, list.Count);
   }
   loaded.Id = list.Ids[static_cast<std::size_t>(route - 1)];
   if (call.Device().GetRouteInfo(loaded.Id, loaded.Info) != 0) {
@@ -37,8 +37,8 @@ int LoadRoute(TExportCall& call, int route, LoadedRoute& loaded) {
   return 0;
 }
 
-std::string RouteNumberError(int route) {
-  return TraceFormat("Error GetRouteList: Parameter [routenr=%d] is not a route number", route);
+int RejectRouteNumber(TExportCall& call, int route) {
+  return call.Reject("Error GetRouteList: Parameter [routenr=%d] is not a route number", route);
 }
 
 std::string TextOf(const char (&field)[R7Route::kNameSize]) {
@@ -105,8 +105,8 @@ class TRouteWriter {
   void Rescale(R7Route::Waypoint& waypoint) {
     waypoint.Latitude = FromQuillMap(waypoint.Latitude);
     waypoint.Longitude = FromQuillMap(waypoint.Longitude);
-    m_call.Trace("Fixed Lat:" + std::to_string(waypoint.Latitude));
-    m_call.Trace("Fixed Long:" + std::to_string(waypoint.Longitude));
+    m_call.Trace("Fixed Lat:%d", waypoint.Latitude);
+    m_call.Trace("Fixed Long:%d", waypoint.Longitude);
   }
 
   int WaypointFor(const R7Route::Waypoint& waypoint) {
@@ -144,7 +144,7 @@ int GetRouteCount(void) {
     if (call.Device().GetRouteList(list) != 0) {
       return call.Fail("Error GetRouteCount: Failed to load route list from device");
     }
-    call.Trace(TraceFormat("GetRouteCount Call OK: Return value (route count) = %d", list.Count));
+    call.Trace("GetRouteCount Call OK: Return value (route count) = %d", list.Count);
     return list.Count;
   });
 }
@@ -152,9 +152,9 @@ int GetRouteCount(void) {
 int GetRouteHeader(int route, r7_route_header* header) {
   return RunExport("GetRouteHeader", [route, header] {
     TExportCall call;
-    call.Trace("Call: GetRouteHeader (routenr=" + std::to_string(route) + ")");
+    call.Trace("Call: GetRouteHeader (routenr=%d)", route);
     if (route < 1 || header == nullptr) {
-      return call.Reject(RouteNumberError(route));
+      return RejectRouteNumber(call, route);
     }
     LoadedRoute loaded;
     if (!call.InitConnection() || LoadRoute(call, route, loaded) != 0) {
@@ -164,8 +164,8 @@ int GetRouteHeader(int route, r7_route_header* header) {
     header->Name[sizeof header->Name - 1] = '\0';
     header->WaypointCount = loaded.Info.WaypointCount;
     header->InfoWord12 = loaded.Info.SecondCount;
-    call.Trace(TraceFormat("GetRouteList Call OK: route name=%s, waypoints=%d", header->Name,
-                           header->WaypointCount));
+    call.Trace("GetRouteList Call OK: route name=%s, waypoints=%d", header->Name,
+               header->WaypointCount);
     return 0;
   });
 }
@@ -173,9 +173,9 @@ int GetRouteHeader(int route, r7_route_header* header) {
 int GetRoutePoints(int route, r7_route_point* points) {
   return RunExport("GetRoutePoints", [route, points] {
     TExportCall call;
-    call.Trace("Call GetRoutePoints: (routenr=" + std::to_string(route) + ")");
+    call.Trace("Call GetRoutePoints: (routenr=%d)", route);
     if (route < 1) {
-      return call.Reject(RouteNumberError(route));
+      return RejectRouteNumber(call, route);
     }
     LoadedRoute loaded;
     if (!call.InitConnection() || LoadRoute(call, route, loaded) != 0) {
@@ -205,7 +205,7 @@ int GetRoutePoints(int route, r7_route_point* points) {
       point.Longitude = waypoint.Longitude;
       point.Value = waypoint.Value;
     }
-    call.Trace(TraceFormat("GetRouteList Call OK: Return value = 0, waypoints loaded = %d", count));
+    call.Trace("GetRouteList Call OK: Return value = 0, waypoints loaded = %d", count);
     return 0;
   });
 }
@@ -214,10 +214,10 @@ int PutRoute(r7_route_header header, r7_route_point* points) {
   return RunExport("PutRoute", [&header, points] {
     TExportCall call;
     const std::string name = TextOf(header.Name);
-    call.Trace("Call PutRoute: (header=" + name + ")");
+    call.Trace("Call PutRoute: (header=%s)", name.c_str());
     const int count = header.WaypointCount;
     if (count < 0 || count > R7Route::kMaxRouteWaypoints || (count > 0 && points == nullptr)) {
-      return call.Reject(TraceFormat("Error PutRoute: %d waypoints cannot make a route", count));
+      return call.Reject("Error PutRoute: %d waypoints cannot make a route", count);
     }
     if (!call.InitConnection()) {
       return -1;
@@ -229,9 +229,10 @@ int PutRoute(r7_route_header header, r7_route_point* points) {
     TRouteWriter writer(call, routeId);
     for (int i = 0; i < count; ++i) {
       if (const char* failure = writer.Put(i + 1, points[i])) {
-        call.Trace(failure);
-        call.Trace(writer.Remove() ? "PutRoute: the incomplete route was removed from device"
-                                   : "Error PutRoute: Failed to remove the incomplete route");
+        call.Trace("%s", failure);
+        const bool removed = writer.Remove();
+        call.Trace(removed ? "PutRoute: the incomplete route was removed from device"
+                           : "Error PutRoute: Failed to remove the incomplete route");
         call.Device().CompactGDB(TR7Device::kRouteChangeCompactionMs);
         return call.Abandon();
       }

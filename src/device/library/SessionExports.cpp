@@ -81,8 +81,8 @@ int GetIdentification(int* model, char* serial) {
     }
     *model = code;
     std::memcpy(serial, text.c_str(), text.size() + 1);
-    call.Trace(TraceFormat("GetIdentification Call OK: DevType =%d, SerialNumber=%lld", code,
-                           std::strtoll(text.c_str(), nullptr, 10)));
+    call.Trace("GetIdentification Call OK: DevType =%d, SerialNumber=%lld", code,
+               std::strtoll(text.c_str(), nullptr, 10));
     return 0;
   });
 }
@@ -116,7 +116,7 @@ int GetLibVersion(const char* path, int* major, int* minor, int* release) {
   RunExport("GetLibVersion", [=] {
     const std::string file = path != nullptr ? path : "";
     TR7Library& library = TR7Library::Instance();
-    library.Trace("Call: GetLibVersion (dllpath=" + file + ")");
+    library.Trace("Call: GetLibVersion (dllpath=%s)", file.c_str());
     // A file without a version reads 0.0.0 rather than leaving the caller's ints unset.
     const TFileVersion found = FileVersion(file, PackageVersion).value_or(TFileVersion{});
     for (auto [out, value] : {std::pair{major, found.Major}, std::pair{minor, found.Minor},
@@ -125,8 +125,8 @@ int GetLibVersion(const char* path, int* major, int* minor, int* release) {
         *out = value;
       }
     }
-    library.Trace(TraceFormat("GetLibVersion Call OK: Retval=%d, maj=%d, min=%d, release=%d", 0,
-                              found.Major, found.Minor, found.Release));
+    library.Trace("GetLibVersion Call OK: Retval=%d, maj=%d, min=%d, release=%d", 0, found.Major,
+                  found.Minor, found.Release);
     return 0;
   });
   return 0;

@@ -20,8 +20,8 @@ bool ValidTrackNumber(int track) {
   return track >= 1 && track <= R7Memory::kMaxLogs;
 }
 
-std::string RangeError(const char* function, int track) {
-  return TraceFormat("Error %s: Parameter [tracknr=%d] outside 1 to %d", function, track,
+int RejectTrackNumber(TExportCall& call, const char* function, int track) {
+  return call.Reject("Error %s: Parameter [tracknr=%d] outside 1 to %d", function, track,
                      R7Memory::kMaxLogs);
 }
 
@@ -34,10 +34,10 @@ int LoadTrack(TExportCall& call, const char* function, int track, LoadedTrack& l
   }
   const int slot = table[static_cast<std::size_t>(track - 1)];
   if (call.Device().GetLogHeader(slot, loaded.Header) != 0) {
-    return call.Fail(TraceFormat("Error %s: Failed to load track header from device", function));
+    return call.Fail("Error %s: Failed to load track header from device", function);
   }
   if (call.Device().GetLogInfo(loaded.Header[R7Track::kLogIdOffset], loaded.Info) != 0) {
-    return call.Fail(TraceFormat("Error %s: Failed to load track info from device", function));
+    return call.Fail("Error %s: Failed to load track info from device", function);
   }
   return 0;
 }
@@ -81,9 +81,9 @@ int GetTrackCount(void) {
 int GetTrackHeader(int track, r7_track_header* header) {
   return RunExport("GetTrackHeader", [track, header] {
     TExportCall call;
-    call.Trace("Call GetTrackHeader: (tracknr=" + std::to_string(track) + ")");
+    call.Trace("Call GetTrackHeader: (tracknr=%d)", track);
     if (!ValidTrackNumber(track) || header == nullptr) {
-      return call.Reject(RangeError("GetTrackHeader", track));
+      return RejectTrackNumber(call, "GetTrackHeader", track);
     }
     LoadedTrack loaded;
     if (!call.InitConnection() || LoadTrack(call, "GetTrackHeader", track, loaded) != 0) {
@@ -98,9 +98,9 @@ int GetTrackHeader(int track, r7_track_header* header) {
 int GetTrackPoints(int track, r7_track_point* points) {
   return RunExport("GetTrackPoints", [track, points] {
     TExportCall call;
-    call.Trace("Call GetTrackPoints: (tracknr=" + std::to_string(track) + ")");
+    call.Trace("Call GetTrackPoints: (tracknr=%d)", track);
     if (!ValidTrackNumber(track)) {
-      return call.Reject(RangeError("GetTrackPoints", track));
+      return RejectTrackNumber(call, "GetTrackPoints", track);
     }
     call.Device().SetProgressCallback(call.Library().Callback());
     LoadedTrack loaded;

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <string>
+#include <vector>
+
+// Where the communication log's lines can go. The library sets none of them; they are the
+// places a log window, an outside list or a log file attach to.
 
 // A list that shows log lines: the log window's list box, an outside text list or list box.
 // The logger adds each line, then trims the oldest rows down to its row limit.
@@ -18,22 +21,13 @@ class ILogSink {
   virtual bool Visible() const { return false; }
 };
 
-// A text list of log lines kept in memory (the outside list of the design). With selectLast
-// it behaves as a list box: the last added line is the selected one.
-class TextListSink : public ILogSink {
+// The log file: each line is appended with "\r\n". The file decides when it is full and
+// where a full file goes. Errors are silent: a file that cannot be written loses the lines.
+class ILogFile {
  public:
-  explicit TextListSink(bool selectLast = false) : m_selectLast(selectLast) {}
-
-  void AddLine(const std::string& line) override;
-  std::size_t LineCount() const override { return m_lines.size(); }
-  void DeleteFirstLine() override;
-
-  const std::deque<std::string>& Lines() const { return m_lines; }
-  // The selected row, or -1 when none is selected.
-  long Selected() const { return m_selected; }
-
- private:
-  bool m_selectLast;
-  std::deque<std::string> m_lines;
-  long m_selected = -1;
+  virtual ~ILogFile() = default;
+  // One line as it is logged.
+  virtual void AppendLine(const std::string& line) = 0;
+  // The lines the log held in its cache, written out at once.
+  virtual void AppendCache(const std::vector<std::string>& lines) = 0;
 };

@@ -8,12 +8,13 @@
 #include "device/frames/CSPFrame.h"
 #include "device/log/TLog.h"
 #include "device/transport/ByteDump.h"
-#include "device/transport/Guarded.h"
 #include "platform/ProgramPaths.h"
 #include "platform/serial/PortInfo.h"
 #include "platform/serial/PosixCommPort.h"
+#include "toolkit/MessageBox.h"
 
 using Halvo::Communication::CommPort;
+using Halvo::SwToolkit::MessageBox;
 
 namespace {
 
@@ -50,26 +51,26 @@ TSerialPort::TSerialPort()
 }
 
 TSerialPort::~TSerialPort() {
-  Guarded("TSerialPort::~TSerialPort:", false, [&] {
+  MessageBox::Guard("TSerialPort::~TSerialPort:", [&] {
     m_port->detach(this);
     ClosePort();
-    return true;
   });
 }
 
-void TSerialPort::Log(std::string_view line) {
-  // Every exchange writes a dozen lines: with the log off, not even their text is made.
-  if (m_log->LoggingEnabled()) {
-    m_log->AddToLog(std::string(line));
-  }
+bool TSerialPort::Listening() const {
+  return m_log->Listening();
+}
+
+void TSerialPort::AddToLog(const std::string& line) {
+  m_log->AddToLog(line);
 }
 
 void TSerialPort::LogDump(const std::uint8_t* bytes, std::size_t count) {
-  if (!m_log->LoggingEnabled()) {
+  if (!Listening()) {
     return;  // a dump formats every byte; not worth it for lines that go nowhere
   }
   for (const std::string& line : DumpLines(bytes, count)) {
-    Log(line);
+    AddToLog(line);
   }
 }
 
@@ -78,7 +79,7 @@ std::string TSerialPort::PortName(int number) const {
 }
 
 void TSerialPort::SetDefaults() {
-  Guarded("TSerialPort::SetDefaults:", false, [&] {
+  MessageBox::Guard("TSerialPort::SetDefaults:", [&] {
     m_halfDuplex = false;
     SetPort(1);
     SetPortSettings(9600, 0, 8, 1, 0);
@@ -91,24 +92,22 @@ void TSerialPort::SetDefaults() {
     m_storePortSettings = true;
     m_dataPartChecksum = true;
     m_addressMsbFirst = false;
-    return true;
   });
 }
 
 void TSerialPort::SetPort(int number) {
   m_portIndex = number - 1;
-  Log("COM Port set to " + std::to_string(number));
+  Log("COM Port set to ", number);
 }
 
 bool TSerialPort::OpenPort() {
-  return Guarded("TSerialPort::OpenPort:", false, [&] {
+  return MessageBox::Guard("TSerialPort::OpenPort:", false, [&] {
     ClosePort();
-    const std::string com = "COM" + std::to_string(GetPort());
     if (!m_port->open(PortName(GetPort()).c_str())) {
-      Log("Failed to open COM Port " + com);
+      Log("Failed to open COM Port COM", GetPort());
       return false;
     }
-    Log("COM Port " + com + " opened");
+    Log("COM Port COM", GetPort(), " opened");
     FlushBuffers(1);
     return true;
   });
@@ -137,7 +136,7 @@ void TSerialPort::FlushBuffers(std::uint8_t ms) {
 
 bool TSerialPort::SetPortSettings(int baudRate, int parity, int dataBits, int stopBits,
                                   int handshake) {
-  return Guarded("TSerialPort::SetPortSettings:", false, [&] {
+  return MessageBox::Guard("TSerialPort::SetPortSettings:", false, [&] {
     static constexpr struct {
       char letter;
       const char* text;
@@ -147,27 +146,27 @@ bool TSerialPort::SetPortSettings(int baudRate, int parity, int dataBits, int st
                      {'O', ", pOdd", CommPort::ParOdd}};
     m_baudRate = baudRate;
     m_dataBits = dataBits;
-    std::string line = "Port settings: " + std::to_string(baudRate);
-    if (parity >= 0 && parity <= 2) {
+    const bool parityKnown = parity >= 0 && parity <= 2;
+    if (parityKnown) {
       m_parity = kParities[parity].letter;
-      line += kParities[parity].text;
     } else {
       Log("Invalid parity value");
     }
-    line += ", " + std::to_string(dataBits);
     if (stopBits == 1 || stopBits == 2) {
       m_stopBits = stopBits;
     } else {
       Log("Invalid stop bits value");
     }
-    line += ", " + std::to_string(stopBits);
+    const char* handshakeText = "";
     if (handshake == 0 || handshake == 2) {
       m_handshake = static_cast<std::uint8_t>(handshake);
-      line += handshake == 0 ? ", hNone" : ", hSoftware";
+      handshakeText = handshake == 0 ? ", hNone" : ", hSoftware";
     } else {
       Log("Invalid handshake value");
     }
-    Log(line);
+    // What was asked for, the values refused above included.
+    Log("Port settings: ", baudRate, parityKnown ? kParities[parity].text : "", ", ", dataBits,
+        ", ", stopBits, handshakeText);
 
     CommPort::Parity lineParity = CommPort::ParNone;
     for (const auto& known : kParities) {
@@ -186,7 +185,7 @@ bool TSerialPort::SetPortSettings(int baudRate, int parity, int dataBits, int st
 
 void TSerialPort::SetOperationMode(int mode) {
   if (mode < ModeCSP || mode > ModeVector) {
-    Log("Invalid operation mode " + std::to_string(mode));
+    Log("Invalid operation mode ", mode);
     return;
   }
   m_operationMode = static_cast<std::uint8_t>(mode);
@@ -194,17 +193,17 @@ void TSerialPort::SetOperationMode(int mode) {
 
 void TSerialPort::CSP_SetMaxRead(int maxRead) {
   m_maxRead = maxRead;
-  Log("MaxRead value changed to " + std::to_string(maxRead));
+  Log("MaxRead value changed to ", maxRead);
 }
 
 void TSerialPort::CSP_SetMaxWrite(int maxWrite) {
   m_maxWrite = maxWrite;
-  Log("MaxWrite value changed to " + std::to_string(maxWrite));
+  Log("MaxWrite value changed to ", maxWrite);
 }
 
 void TSerialPort::CSP_SetResponseTimeout(int timeoutMs) {
   m_responseTimeoutMs = timeoutMs;
-  Log("Response timeout changed to " + std::to_string(timeoutMs));
+  Log("Response timeout changed to ", timeoutMs);
 }
 
 void TSerialPort::CSP_SetRetries(int retries) {
@@ -218,7 +217,7 @@ void TSerialPort::Notify(const CommPort::EventSet& events) {
 }
 
 bool TSerialPort::SendData(const std::uint8_t* data, std::size_t len) {
-  return Guarded("TSerialPort::SendData:", false, [&] {
+  return MessageBox::Guard("TSerialPort::SendData:", false, [&] {
     if (len == 0 || data == nullptr) {
       Log("SendData Error: No data");
       return false;
@@ -235,7 +234,7 @@ bool TSerialPort::SendData(const std::uint8_t* data, std::size_t len) {
 
 bool TSerialPort::ReceiveBytes(std::size_t count, int timeoutMs,
                                std::vector<std::uint8_t>& buffer) {
-  return Guarded("TSerialPort::ReceiveBytes:", false, [&] {
+  return MessageBox::Guard("TSerialPort::ReceiveBytes:", false, [&] {
     buffer.clear();
     if (count == 0) {
       return false;
@@ -249,9 +248,9 @@ bool TSerialPort::ReceiveBytes(std::size_t count, int timeoutMs,
     }
     Log("TIMEOUT WAITING FOR BYTES");
     if (received == 0) {
-      Log("0 of " + std::to_string(count) + " received");
+      Log("0 of ", count, " received");
     } else {
-      Log(std::to_string(received) + " of " + std::to_string(count) + " received:");
+      Log(received, " of ", count, " received:");
       LogDump(buffer.data(), received);
     }
     buffer.clear();
@@ -285,7 +284,7 @@ bool TSerialPort::ExchangeCSP(const std::vector<std::uint8_t>& request,
 
 int TSerialPort::SendAndReceiveCSP(std::uint8_t command, const std::uint8_t* data, int len,
                                    std::uint8_t* dest, int destLen) {
-  return Guarded("TSerialPort::SendAndReceiveCSP:", -1, [&] {
+  return MessageBox::Guard("TSerialPort::SendAndReceiveCSP:", -1, [&] {
     if (len < 0 || (len > 0 && data == nullptr) || destLen < 0 ||
         destLen > TCSPFrame::kMaxDataLength || (destLen > 0 && dest == nullptr)) {
       return -1;
@@ -303,7 +302,7 @@ int TSerialPort::SendAndReceiveCSP(std::uint8_t command, const std::uint8_t* dat
     std::vector<std::uint8_t> answer;
     for (int attempt = 0; attempt <= m_cspRetries && !answered; ++attempt) {
       if (attempt > 0) {
-        Log("----RETRY " + std::to_string(attempt) + "....----");
+        Log("----RETRY ", attempt, "....----");
         FlushBuffers(0);
       }
       if (!ExchangeCSP(wire, answer, destLen)) {
@@ -324,7 +323,7 @@ int TSerialPort::SendAndReceiveCSP(std::uint8_t command, const std::uint8_t* dat
 }
 
 int TSerialPort::SendAndReceiveVector(const std::uint8_t* request, int len) {
-  return Guarded("TSerialPort::SendAndReceiveVector:", -1, [&] {
+  return MessageBox::Guard("TSerialPort::SendAndReceiveVector:", -1, [&] {
     FlushBuffers(1);
     m_port->setRts(true);
     const bool sent = len > 0 && SendData(request, static_cast<std::size_t>(len));
@@ -340,10 +339,9 @@ int TSerialPort::SendAndReceiveVector(const std::uint8_t* request, int len) {
 
 void TSerialPort::GetAvailablePorts(std::vector<std::string>& list, bool numbersOnly,
                                     bool withBluetooth, bool plain) {
-  Guarded("TSerialPort::GetAvailablePorts:", false, [&] {
+  MessageBox::Guard("TSerialPort::GetAvailablePorts:", [&] {
     Halvo::Communication::GetAvailablePorts(list, numbersOnly, withBluetooth, plain,
                                             Halvo::Communication::PortNames::ForRunningProgram(),
                                             [this](int number) { return IsPortAvailable(number); });
-    return true;
   });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/frames/iTalkFrame.h"
+#include "device/log/LogLine.h"
 #include "device/transport/TransportClock.h"
 #include "platform/comm/CommPort.h"
 
@@ -169,7 +170,17 @@ class TSerialPort
   void Pause(int ms);
   // The response time-out as the comm port takes it (a negative one counts as none).
   static unsigned long TimeoutOf(int ms);
-  void Log(std::string_view line);
+  // Whether the communication log has anyone to hand a line to (a sink, a file, its cache):
+  // a line is built only then.
+  bool Listening() const;
+  // A line made of its parts (LogLine): texts and whole numbers.
+  template <class... Parts>
+  void Log(const Parts&... parts) {
+    if (Listening()) {
+      AddToLog(LogLine::Join(parts...));
+    }
+  }
+  void AddToLog(const std::string& line);
   void LogDump(const std::uint8_t* bytes, std::size_t count);
   std::string PortName(int number) const;
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "device/transport/DeviceProfile.h"
-#include "device/transport/Guarded.h"
 #include "device/transport/PortSettings.h"
 #include "device/transport/SerialPort.h"
 #include "toolkit/MessageBox.h"
+
+using Halvo::SwToolkit::MessageBox;
 
 namespace {
 
@@ -42,13 +43,13 @@ class TimeoutKeeper {
 }  // namespace
 
 void TSerialPort::SetSettingsByDevice(int deviceType, int model) {
-  Guarded("TSerialPort::SetSettingsByDevice:", false, [&] {
+  MessageBox::Guard("TSerialPort::SetSettingsByDevice:", [&] {
     CSP_SetResponseTimeout(kUnknownUnitTimeoutMs);
     CSP_SetMaxRead(kUnknownUnitChunk);
     CSP_SetMaxWrite(kUnknownUnitChunk);
     const std::optional<DeviceProfile> profile = FindDeviceProfile(deviceType, model);
     if (!profile) {
-      return true;
+      return;
     }
     SetOperationMode(profile->mode);
     m_halfDuplex = profile->halfDuplex;
@@ -58,13 +59,12 @@ void TSerialPort::SetSettingsByDevice(int deviceType, int model) {
     CSP_SetMaxRead(profile->maxRead);
     CSP_SetMaxWrite(profile->maxWrite);
     CSP_SetResponseTimeout(profile->responseTimeoutMs);
-    return true;
   });
 }
 
 int TSerialPort::SendAndReceiveDiveStuff(int port, const std::uint8_t* request, int len,
                                          std::vector<std::uint8_t>& response) {
-  return Guarded("TSerialPort::SendAndReceiveDiveStuff:", -1, [&] {
+  return MessageBox::Guard("TSerialPort::SendAndReceiveDiveStuff:", -1, [&] {
     response.clear();
     if (len <= 0 || request == nullptr) {
       return -1;
@@ -138,7 +138,7 @@ int TSerialPort::ReadModelByte(int port, std::uint32_t address, int& model) {
 }
 
 int TSerialPort::GetDeviceModel(int port, int deviceType, int& model, int expectedModel) {
-  return Guarded("TSerialPort::GetDeviceModel:", -1, [&] {
+  return MessageBox::Guard("TSerialPort::GetDeviceModel:", -1, [&] {
     const bool anyModel = expectedModel == -1;
     if (!anyModel) {
       ClosePort();
@@ -167,7 +167,7 @@ int TSerialPort::GetDeviceModel(int port, int deviceType, int& model, int expect
         SetSettingsByDevice(3, 14);
         break;
       default:
-        Halvo::SwToolkit::MessageBox::Show("Unknown device type: " + std::to_string(deviceType));
+        MessageBox::Show("Unknown device type: " + std::to_string(deviceType));
         return -1;
     }
     if (ReadModelByte(port, address, model) != 0) {

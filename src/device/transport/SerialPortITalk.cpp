@@ -6,10 +6,12 @@
 
 #include "device/log/TLog.h"
 #include "device/transport/ByteDump.h"
-#include "device/transport/Guarded.h"
 #include "device/transport/ITalkAssembler.h"
 #include "device/transport/ITalkErrors.h"
 #include "device/transport/SerialPort.h"
+#include "toolkit/MessageBox.h"
+
+using Halvo::SwToolkit::MessageBox;
 
 namespace {
 
@@ -29,20 +31,20 @@ int TSerialPort::NextPackageId() {
 
 void TSerialPort::LogITalkPackage(const char* title, std::int16_t id, std::uint8_t command,
                                   const std::uint8_t* data, std::size_t len) {
-  if (!m_log->LoggingEnabled()) {
+  if (!Listening()) {
     return;
   }
   Log(title);
-  Log("PackageID=" + std::to_string(id));
-  Log("Command=" + std::to_string(command));
-  Log("Datalen=" + std::to_string(len));
+  Log("PackageID=", id);
+  Log("Command=", command);
+  Log("Datalen=", len);
   Log("Data:");
   LogDump(data, len);
 }
 
 bool TSerialPort::SendAndReceiveITK(iTalkData& reply, std::uint8_t command,
                                     const std::uint8_t* data, int len) {
-  return Guarded("TSerialPort::SendAndReceiveITK:", false, [&] {
+  return MessageBox::Guard("TSerialPort::SendAndReceiveITK:", false, [&] {
     FlushBuffers(0);
     const auto id = static_cast<std::int16_t>(g_packageCounter.load());
     iTalkData request;
@@ -67,7 +69,7 @@ bool TSerialPort::SendAndReceiveITK(iTalkData& reply, std::uint8_t command,
 }
 
 bool TSerialPort::WaitForITKPackage(std::int16_t expectedId, iTalkData& reply) {
-  return Guarded("TSerialPort::WaitForITKPackage:", false, [&] {
+  return MessageBox::Guard("TSerialPort::WaitForITKPackage:", false, [&] {
     ITalkAssembler received;
     iTalkFrame frame;
     for (;;) {
@@ -77,7 +79,7 @@ bool TSerialPort::WaitForITKPackage(std::int16_t expectedId, iTalkData& reply) {
         if (received.Received() == 0) {
           Log("No bytes dumped");
         } else {
-          Log("Dumped bytes (" + std::to_string(received.Received()) + ") are:");
+          Log("Dumped bytes (", received.Received(), ") are:");
           LogDump(received.Bytes().data(), received.Bytes().size());
         }
         FlushBuffers(0);
@@ -87,7 +89,7 @@ bool TSerialPort::WaitForITKPackage(std::int16_t expectedId, iTalkData& reply) {
         continue;
       }
       if (received.Skipped() > 0) {
-        Log("Dumped bytes in begin of data (" + std::to_string(received.Skipped()) + "):");
+        Log("Dumped bytes in begin of data (", received.Skipped(), "):");
         LogDump(received.SkippedBytes(), received.KeptSkipped());
       }
       if (m_log->GetWinVisible()) {
@@ -113,7 +115,7 @@ int TSerialPort::iTalkRilo(std::uint8_t command, int service, const std::uint8_t
 
 int TSerialPort::iTalkRilo(std::uint8_t command, int /*service*/, const std::uint8_t* request,
                            int requestLen, int& len, std::uint8_t* response) {
-  return Guarded("TSerialPort::iTalkRilo:", -1, [&] {
+  return MessageBox::Guard("TSerialPort::iTalkRilo:", -1, [&] {
     m_lastITalkError = 0;
     if (requestLen < 0 || len < 0 || (requestLen > 0 && request == nullptr) ||
         (len > 0 && response == nullptr)) {
@@ -163,7 +165,7 @@ bool TSerialPort::AcceptStatus(std::uint8_t code) {
     return true;
   }
   m_lastITalkError = kStatusMark * 256 + code;
-  if (m_logITalkErrors) {
+  if (m_logITalkErrors && Listening()) {
     std::string text;
     GetITALKErrorString(m_lastITalkError, text);
   }

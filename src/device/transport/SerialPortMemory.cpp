@@ -4,8 +4,10 @@
 
 #include "device/frames/CSPFrame.h"
 #include "device/transport/CspRequest.h"
-#include "device/transport/Guarded.h"
 #include "device/transport/SerialPort.h"
+#include "toolkit/MessageBox.h"
+
+using Halvo::SwToolkit::MessageBox;
 
 namespace {
 
@@ -28,7 +30,7 @@ std::uint8_t High(std::uint32_t value) {
 }  // namespace
 
 std::unique_ptr<std::uint8_t[]> TSerialPort::CSP_ReadMemory(std::uint32_t address, int count) {
-  return Guarded("TSerialPort:CSP_ReadMemory:", std::unique_ptr<std::uint8_t[]>(), [&] {
+  return MessageBox::Guard("TSerialPort:CSP_ReadMemory:", std::unique_ptr<std::uint8_t[]>(), [&] {
     std::unique_ptr<std::uint8_t[]> result;
     if (count <= 0) {
       return result;
@@ -43,7 +45,7 @@ std::unique_ptr<std::uint8_t[]> TSerialPort::CSP_ReadMemory(std::uint32_t addres
       }
       remaining -= chunk;
     }
-    Log("Received " + std::to_string(count) + " bytes OK.");
+    Log("Received ", count, " bytes OK.");
     Log("-------END OF READ-------");
     return result;
   });
@@ -138,8 +140,7 @@ bool TSerialPort::AwaitOwnAnswer(iTalkData& reply, const std::uint8_t* echo,
       return AcceptStatus(*status) && expected.statusIsEnough;
     }
     if (reply.Datalen < expected.length) {
-      Log("CSP answer too short: " + std::to_string(reply.Datalen) + " of " +
-          std::to_string(expected.length) + " bytes");
+      Log("CSP answer too short: ", reply.Datalen, " of ", expected.length, " bytes");
       return false;
     }
     if (std::memcmp(reply.Data + kCspHeader, echo, expected.echoLength) == 0) {
@@ -179,7 +180,7 @@ bool TSerialPort::ReadChunkVector(std::uint32_t address, int chunk, std::uint8_t
 }
 
 bool TSerialPort::CSP_WriteMemory(std::uint32_t address, const std::uint8_t* src, int count) {
-  return Guarded("TSerialPort::CSP_WriteMemory:", false, [&] {
+  return MessageBox::Guard("TSerialPort::CSP_WriteMemory:", false, [&] {
     if (count == 0) {
       return true;
     }
@@ -195,7 +196,7 @@ bool TSerialPort::CSP_WriteMemory(std::uint32_t address, const std::uint8_t* src
       }
       remaining -= chunk;
     }
-    Log("Written " + std::to_string(count) + " bytes OK.");
+    Log("Written ", count, " bytes OK.");
     Log("-------END OF WRITE-------");
     return true;
   });

@@ -167,4 +167,17 @@ TEST(iTalkFrame, FullBuilderWritesEveryHeaderField) {
   EXPECT_EQ(0xDEAD, frame.Checksum());
 }
 
+// What plays the unit answers from the unit's address to the host's, in the message type of
+// the command it answers; data the wire cannot carry gives no package.
+TEST(iTalkFrame, UnitAnswerComesFromTheUnit) {
+  iTalkFrame answer;
+  ASSERT_TRUE(Parse(answer, iTalkFrame::UnitAnswer(-7, 0x22, {0x01, 0x02, 0x03})));
+  EXPECT_EQ(-7, answer.PackageID());
+  EXPECT_EQ(0x0322, answer.MsgType());
+  EXPECT_EQ(iTalkFrame::kDest, answer.Source());
+  EXPECT_EQ(iTalkFrame::kSource, answer.Dest());
+  EXPECT_EQ(Bytes({0x01, 0x02, 0x03, 0x00}), Bytes(answer.Data(), answer.Data() + 4));
+  EXPECT_TRUE(iTalkFrame::UnitAnswer(1, 0x22, Bytes(iTalkFrame::kMaxDataLength + 1)).empty());
+}
+
 }  // namespace

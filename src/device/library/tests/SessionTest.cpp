@@ -19,7 +19,7 @@ namespace {
 TEST_F(LibraryTest, OnlyTheFifteenFunctionsAreExported) {
   EXPECT_EQ(lib.Error(), "");
   // Everything linked in stays inside: the library's own classes and the toolkit.
-  for (const char* hidden : {"_ZN10TR7Library8InstanceEv", "_Z11TraceFormatPKcz",
+  for (const char* hidden : {"_ZN10TR7Library8InstanceEv", "_ZNK10TR7Library5TraceEPKcz",
                              "_ZN11TSerialPortC1Ev", "_ZN9TR7DeviceC1EP11TSerialPort"}) {
     EXPECT_EQ(::dlsym(lib.Handle(), hidden), nullptr) << hidden;
   }

@@ -7,10 +7,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "device/log/LogLine.h"
+#include "device/log/testing/RotatingLogFile.h"
+#include "device/log/testing/TextListSink.h"
 
 namespace {
 
@@ -80,8 +86,7 @@ TEST_F(TLogTest, FullFileMovesAsideWithNumbersBeforeTheExtension) {
   const fs::path file = m_folder / "comm.log";
   TLog log;
   log.SetRawLines(true);
-  log.SetLogFileName(file);
-  log.SetMaxFileKiloBytes(1);
+  log.SetLogFile(std::make_unique<RotatingLogFile>(file, 1));
   const std::string line(98, 'x');  // 100 bytes with "\r\n"
   for (int i = 0; i < 11; ++i) {
     log.AddToLog(line);
@@ -95,8 +100,8 @@ TEST_F(TLogTest, FullFileMovesAsideWithNumbersBeforeTheExtension) {
     log.AddToLog(line);
   }
   EXPECT_EQ(std::vector<std::string>({"comm_0001.log", "comm_0002.log"}), files());
-  EXPECT_EQ(TLog::RotationName(file), m_folder / "comm_0003.log");
-  EXPECT_EQ(TLog::RotationName(m_folder / "trace"), m_folder / "trace_0001");
+  EXPECT_EQ(RotatingLogFile::RotationName(file), m_folder / "comm_0003.log");
+  EXPECT_EQ(RotatingLogFile::RotationName(m_folder / "trace"), m_folder / "trace_0001");
 }
 
 TEST_F(TLogTest, ListsKeepTheNewestRowsAndShowTheLast) {
@@ -149,7 +154,7 @@ TEST_F(TLogTest, CacheHoldsLinesUntilFetched) {
   {
     TLog log;
     log.SetRawLines(true);
-    log.SetLogFileName(file);
+    log.SetLogFile(std::make_unique<RotatingLogFile>(file));
     log.SetExternLogList(&list);
     log.SetOperationMode(TLog::Cached);
     log.AddToLog("one");
@@ -172,8 +177,7 @@ TEST_F(TLogTest, FetchedCacheThatOverflowsBecomesTheOldFile) {
   std::ofstream(fs::path(file) += ".old") << "previous";
   TLog log;
   log.SetRawLines(true);
-  log.SetLogFileName(file);
-  log.SetMaxFileKiloBytes(1);
+  log.SetLogFile(std::make_unique<RotatingLogFile>(file, 1));
   log.SetOperationMode(TLog::Cached);
   for (int i = 0; i < 11; ++i) {
     log.AddToLog(std::string(98, 'y'));
@@ -192,7 +196,7 @@ TEST_F(TLogTest, DisabledLogTakesNothingAndBadFilesLoseLinesQuietly) {
   log.AddToLog("dropped");
   EXPECT_EQ(0u, list.LineCount());
   log.EnableLogging();
-  log.SetLogFileName(m_folder / "no" / "such" / "folder.log");
+  log.SetLogFile(std::make_unique<RotatingLogFile>(m_folder / "no" / "such" / "folder.log"));
   log.AddToLog("kept in the list");
   EXPECT_EQ(1u, list.LineCount());
   EXPECT_TRUE(files().empty());
@@ -202,13 +206,93 @@ TEST_F(TLogTest, DisabledLogTakesNothingAndBadFilesLoseLinesQuietly) {
   ASSERT_EQ(0, ::mkfifo((m_folder / "fifo.log").c_str(), 0600));
   ASSERT_TRUE(fs::create_directory(m_folder / "folder.log"));
   for (const char* name : {"fifo.log", "folder.log"}) {
-    log.SetLogFileName(m_folder / name);
+    log.SetLogFile(std::make_unique<RotatingLogFile>(m_folder / name));
     log.AddToLog("not in a file");
   }
   EXPECT_EQ(3u, list.LineCount());
   EXPECT_EQ(std::vector<std::string>({"fifo.log", "folder.log"}), files());
   EXPECT_TRUE(fs::is_fifo(m_folder / "fifo.log"));
   EXPECT_TRUE(fs::is_empty(m_folder / "folder.log"));
+}
+
+// The transport builds a line only when the log listens: a log that says no while a line
+// would still reach someone loses it.
+TEST_F(TLogTest, ListensWhileALineCanReachSomeone) {
+  TextListSink list;
+  TextListSink listBox(true);
+  const fs::path file = m_folder / "listening.log";
+  struct Case {
+    const char* name;
+    std::function<void(TLog&)> setUp;
+    bool listening;
+  };
+  const Case cases[] = {
+      {"nothing set", [](TLog&) {}, false},
+      {"outside list", [&](TLog& log) { log.SetExternLogList(&list); }, true},
+      {"outside list box", [&](TLog& log) { log.SetExternLogListBox(&listBox); }, true},
+      {"window", [](TLog& log) { log.SetWindow(std::make_unique<TextListSink>(true)); }, true},
+      {"file", [&](TLog& log) { log.SetLogFile(std::make_unique<RotatingLogFile>(file)); }, true},
+      {"cache alone, for sinks set before it is written out",
+       [](TLog& log) { log.SetOperationMode(TLog::Cached); }, true},
+      {"list, logging disabled",
+       [&](TLog& log) {
+         log.SetExternLogList(&list);
+         log.DisableLogging();
+       },
+       false},
+      {"cache, logging disabled",
+       [](TLog& log) {
+         log.SetOperationMode(TLog::Cached);
+         log.DisableLogging();
+       },
+       false},
+      {"list detached",
+       [&](TLog& log) {
+         log.SetExternLogList(&list);
+         log.SetExternLogList(nullptr);
+       },
+       false},
+      {"file turned off",
+       [&](TLog& log) {
+         log.SetLogFile(std::make_unique<RotatingLogFile>(file));
+         log.SetLogFile(nullptr);
+       },
+       false},
+      {"cache written out, back to direct",
+       [](TLog& log) {
+         log.SetOperationMode(TLog::Cached);
+         log.SetOperationMode(TLog::Direct);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    TLog log;
+    c.setUp(log);
+    EXPECT_EQ(c.listening, log.Listening()) << c.name;
+  }
+
+  // What the cache took while nobody else listened reaches the list set before it is written.
+  TLog log;
+  log.SetRawLines(true);
+  log.SetOperationMode(TLog::Cached);
+  log.AddToLog("cached");
+  TextListSink late;
+  log.SetExternLogList(&late);
+  log.FetchCache();
+  EXPECT_EQ(std::deque<std::string>({"cached"}), late.Lines());
+}
+
+// Numbers are written in decimal whatever their type: a byte from the unit is a number in the
+// log, never a raw character.
+TEST(LogLineTest, PartsJoinWithNumbersInDecimal) {
+  const std::uint8_t command = 0xF3;
+  const std::int16_t answerId = -7;
+  const std::size_t count = 150;
+  EXPECT_EQ("Command=243", LogLine::Join("Command=", command));
+  EXPECT_EQ("PackageID=-7", LogLine::Join("PackageID=", answerId));
+  EXPECT_EQ("Received 150 bytes OK.", LogLine::Join("Received ", count, " bytes OK."));
+  EXPECT_EQ("----RETRY 1....----", LogLine::Join(std::string("----RETRY "), 1, "....----"));
+  EXPECT_EQ("", LogLine::Join());
 }
 
 }  // namespace

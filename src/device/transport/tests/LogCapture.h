@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "device/log/LogSink.h"
 #include "device/log/TLog.h"
+#include "device/log/testing/TextListSink.h"
 
 // Collects the lines a port's communication log produces, without time stamps, for tests
 // to look for.

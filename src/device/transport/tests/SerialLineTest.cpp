@@ -384,9 +384,14 @@ TEST_F(SerialLineTest, PortSettingsLogLine) {
   EXPECT_EQ(m_port.GetParity(), 'O');
   EXPECT_TRUE(m_port.SetPortSettings(115200, 1, 7, 2, 2));
   EXPECT_TRUE(m_log.Has("Port settings: 115200, pEven, 7, 2, hSoftware"));
+  m_log.Clear();
   m_port.SetPortSettings(9600, 5, 8, 1, 1);
   EXPECT_TRUE(m_log.Has("Invalid parity value"));
   EXPECT_TRUE(m_log.Has("Invalid handshake value"));
+  // The refusals come first; the settings line leaves out what was refused.
+  EXPECT_EQ(m_log.Lines(),
+            std::vector<std::string>(
+                {"Invalid parity value", "Invalid handshake value", "Port settings: 9600, 8, 1"}));
   EXPECT_EQ(m_port.GetParity(), 'E');
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-3.0-or-later
-#include "device/log/LogSink.h"
+#include "device/log/testing/TextListSink.h"
 
 void TextListSink::AddLine(const std::string& line) {
   m_lines.push_back(line);

@@ -51,7 +51,7 @@ function(trailmill_gtest name)
     include(GoogleTest)
     gtest_discover_tests(${name} TEST_PREFIX "${name}." EXTRA_ARGS --gtest_color=no
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ${_properties})
+      NO_PRETTY_VALUES PROPERTIES ${_properties})
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name} PROPERTIES ${_properties}

@@ -26,8 +26,8 @@ namespace Halvo::SwToolkit {
 class IMessageReceiver {
  public:
   virtual ~IMessageReceiver() = default;
-  // Queues the call for the window thread and returns at once: true if it will run, false if
-  // it was refused (and so released here).
+  // Queues the call for the window thread and returns at once: true if it was taken, false
+  // if it was refused (and so released here).
   virtual bool PostMessage(unsigned message, PostedCall call) = 0;
   // Lets the window thread handle what is pending, once.
   virtual void ProcessPendingMessages() = 0;

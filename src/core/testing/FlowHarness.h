@@ -21,9 +21,9 @@
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 #include "testing/BinFolder.h"
-#include "testing/ReceiverQueue.h"
 #include "testing/SimProcess.h"
 #include "toolkit/FunctorMgr.h"
+#include "toolkit/ReceiverQueue.h"
 
 namespace Halvo::Testing {
 
@@ -126,8 +126,8 @@ inline Platform::SettingsFile Settings() {
 
 // The window's stand-in of a test program. Made before the managers, it goes after them at
 // exit: the device manager's worker may post until it is joined.
-inline ReceiverQueue& Window() {
-  static ReceiverQueue window;
+inline SwToolkit::ReceiverQueue& Window() {
+  static SwToolkit::ReceiverQueue window;
   return window;
 }
 
@@ -145,7 +145,7 @@ inline void PointLibraryAt(const std::string& devicePath) {
 }
 
 // Lets the worker finish what it has queued, and the window thread what was posted.
-inline void Settle(ReceiverQueue& window) {
+inline void Settle(SwToolkit::ReceiverQueue& window) {
   using namespace std::chrono_literals;
   for (int i = 0; i < 50; ++i) {
     window.RunUntil([] { return false; }, 100ms);

@@ -49,9 +49,10 @@ function(trailmill_gtest name)
   endif()
   if(ARG_EACH_CASE)
     include(GoogleTest)
+    # Listed when CTest starts, by the program itself: a sanitizer build may be slow to start.
     gtest_discover_tests(${name} TEST_PREFIX "${name}." EXTRA_ARGS --gtest_color=no
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_MODE PRE_TEST
-      NO_PRETTY_VALUES PROPERTIES ${_properties})
+      DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${_properties})
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name} PROPERTIES ${_properties}

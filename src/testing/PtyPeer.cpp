@@ -91,54 +91,6 @@ void AnsweringPeer::Run() {
   }
 }
 
-Bytes CspPackage(std::uint8_t command, const Bytes& data, bool dataOnlyChecksum) {
-  Bytes package{command, static_cast<std::uint8_t>(data.size() >> 8),
-                static_cast<std::uint8_t>(data.size())};
-  package.insert(package.end(), data.begin(), data.end());
-  std::uint8_t sum = 0;
-  for (std::size_t i = dataOnlyChecksum ? 3 : 0; i < package.size(); ++i) {
-    sum ^= package[i];
-  }
-  package.push_back(sum);
-  return package;
-}
-
-Bytes ITalkPackage(std::int16_t id, std::uint8_t command, const Bytes& data) {
-  Bytes padded = data;
-  if (padded.size() % 2 != 0) {
-    padded.push_back(0);
-  }
-  const auto words = static_cast<std::uint16_t>(padded.size() / 2);
-  const auto word = [](Bytes& to, std::uint16_t value) {
-    to.push_back(static_cast<std::uint8_t>(value >> 8));
-    to.push_back(static_cast<std::uint8_t>(value));
-  };
-  Bytes package{'<', '*'};
-  word(package, static_cast<std::uint16_t>(9 + words));
-  package.insert(package.end(), 6, 0);
-  word(package, static_cast<std::uint16_t>(0x0300 + command));
-  word(package, words);
-  word(package, 0x020C);
-  word(package, 0x0107);
-  word(package, static_cast<std::uint16_t>(id));
-  word(package, words);
-  std::uint16_t sum = 0;
-  for (std::size_t i = 0; i < padded.size(); i += 2) {
-    sum = static_cast<std::uint16_t>(sum + (padded[i] << 8 | padded[i + 1]));
-  }
-  package.insert(package.end(), padded.begin(), padded.end());
-  word(package, sum);
-  package.push_back('>');
-  return package;
-}
-
-Bytes ITalkData(const Bytes& package) {
-  if (package.size() < 25) {
-    return {};
-  }
-  return Bytes(package.begin() + 22, package.end() - 3);
-}
-
 void NamePort(int number, const std::string& path) {
   ProgramSettings().WriteString("Port Names", "COM" + std::to_string(number), path);
 }

@@ -72,12 +72,6 @@ class AnsweringPeer {
   std::thread m_thread;
 };
 
-// Answers built by hand for the scripts.
-Bytes CspPackage(std::uint8_t command, const Bytes& data, bool dataOnlyChecksum);
-Bytes ITalkPackage(std::int16_t id, std::uint8_t command, const Bytes& data);
-// The data part of an iTalk package read with ReadITalk (padding included).
-Bytes ITalkData(const Bytes& package);
-
 // Points "Port Names" COM<number> of the running program's settings file at path.
 void NamePort(int number, const std::string& path);
 void ForgetPort(int number);

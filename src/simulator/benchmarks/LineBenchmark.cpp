@@ -8,13 +8,13 @@
 
 #include <chrono>
 
-#include "../tests/HandBuilt.h"
 #include "simulator/SyntheticLog.h"
 #include "simulator/UnitServer.h"
+#include "testing/HandBuilt.h"
 #include "testing/PtyClient.h"
 
 namespace Halvo::Simulator::Testing {
-using ::Halvo::Testing::PtyClient;
+using namespace ::Halvo::Testing;
 namespace {
 
 constexpr int kBaud = 115200;

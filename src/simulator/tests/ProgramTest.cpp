@@ -13,16 +13,15 @@
 #include <fstream>
 #include <thread>
 
-#include "HandBuilt.h"
 #include "simulator/Scenario.h"
+#include "testing/HandBuilt.h"
 #include "testing/ProgramCall.h"
 #include "testing/PtyClient.h"
 
 extern char** environ;
 
 namespace Halvo::Simulator::Testing {
-using ::Halvo::Testing::Hex;
-using ::Halvo::Testing::PtyClient;
+using namespace ::Halvo::Testing;
 namespace {
 
 using namespace std::chrono_literals;

@@ -2,15 +2,14 @@
 // The unit's answers, byte for byte, against packages written out by hand.
 #include <gtest/gtest.h>
 
-#include "HandBuilt.h"
 #include "TestUnit.h"
 #include "simulator/RequestAssembler.h"
 #include "simulator/SimulatedUnit.h"
+#include "testing/HandBuilt.h"
 #include "testing/PtyClient.h"
 
 namespace Halvo::Simulator::Testing {
-using ::Halvo::Testing::Hex;
-using ::Halvo::Testing::PtyClient;
+using namespace ::Halvo::Testing;
 namespace {
 
 class UnitAnswers : public ::testing::Test {

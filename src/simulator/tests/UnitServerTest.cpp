@@ -5,14 +5,13 @@
 #include <chrono>
 #include <thread>
 
-#include "HandBuilt.h"
 #include "TestUnit.h"
 #include "simulator/UnitServer.h"
+#include "testing/HandBuilt.h"
 #include "testing/PtyClient.h"
 
 namespace Halvo::Simulator::Testing {
-using ::Halvo::Testing::Hex;
-using ::Halvo::Testing::PtyClient;
+using namespace ::Halvo::Testing;
 namespace {
 
 using namespace std::chrono_literals;

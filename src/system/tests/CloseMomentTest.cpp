@@ -77,7 +77,8 @@ const std::vector<Moment>& Moments() {
   return moments;
 }
 
-// The unit's scenario as r7sim reads it, beside the case's folder.
+// The unit's scenario as r7sim reads it, beside the case's folder: a file of each case's own,
+// as the cases run side by side.
 fs::path ScenarioFile(const fs::path& folder) {
   const fs::path file = folder.string() + ".json";
   std::ofstream(file) << Halvo::Testing::LongLogUnitText();
@@ -325,8 +326,8 @@ void PrintTable(const std::vector<Case>& cases) {
   std::cout << out.str() << std::flush;
 }
 
-// Every moment closed through the window, SIGTERM and SIGINT; SIGHUP where the program waits
-// on the line, and a second SIGTERM while the first one's exit work runs.
+// Every moment closed through the window, by SIGTERM and by SIGINT; the search and the download
+// also by SIGHUP, and the pause after opening by a second SIGTERM during the exit work.
 std::vector<Row> Rows() {
   std::vector<Row> rows;
   for (const Moment& moment : Moments()) {

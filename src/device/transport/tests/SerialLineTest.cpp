@@ -10,14 +10,16 @@
 
 #include "device/transport/SerialPort.h"
 #include "device/transport/tests/LogCapture.h"
+#include "testing/HandBuilt.h"
 #include "testing/PtyPeer.h"
 
 namespace {
 
 using Halvo::Testing::Bytes;
+using Halvo::Testing::Concat;
 using Halvo::Testing::CspPackage;
-using Halvo::Testing::ITalkData;
-using Halvo::Testing::ITalkPackage;
+using Halvo::Testing::ItalkData;
+using Halvo::Testing::ItalkPackage;
 using Halvo::Testing::PtyPeer;
 
 constexpr int kPortNumber = 211;
@@ -27,11 +29,6 @@ Bytes Counting(std::size_t count, std::uint8_t first) {
   Bytes bytes(count);
   std::iota(bytes.begin(), bytes.end(), first);
   return bytes;
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 class SerialLineTest : public ::testing::Test {
@@ -223,7 +220,7 @@ TEST_F(SerialLineTest, MemoryReadInsideITalkByHand) {
   m_peer.Serve([&](PtyPeer& unit) {
     m_requests.push_back(unit.ReadITalk(kPeerWait));
     // A memory answer carries package id 0.
-    unit.Write(ITalkPackage(0, 0xF3, CspPackage(0x05, {0x00, 0x17, 0x01, 0x5B}, false)));
+    unit.Write(ItalkPackage(0xF3, 0, CspPackage(0x05, {0x00, 0x17, 0x01, 0x5B}, false)));
   });
   std::uint8_t model = 0;
   ASSERT_TRUE(m_port.CSP_ReadMem(0x17, 1, &model));
@@ -246,9 +243,9 @@ TEST_F(SerialLineTest, ITalkAnswerRulesForPackageIds) {
     m_requests.push_back(unit.ReadITalk(kPeerWait));
     // Noise, an answer to someone else, a memory answer with a non-zero id, then ours.
     unit.Write({0x00, 0x42});
-    unit.Write(ITalkPackage(static_cast<std::int16_t>(-(id + 1)), 0x42, {9, 9}));
-    unit.Write(ITalkPackage(5, 0xF3, {8, 8}));
-    unit.Write(ITalkPackage(static_cast<std::int16_t>(-id), 0x42, {1, 2, 3, 4}));
+    unit.Write(ItalkPackage(0x42, static_cast<std::int16_t>(-(id + 1)), {9, 9}));
+    unit.Write(ItalkPackage(0xF3, 5, {8, 8}));
+    unit.Write(ItalkPackage(0x42, static_cast<std::int16_t>(-id), {1, 2, 3, 4}));
   });
   iTalkData reply;
   const Bytes request{0x00, 0x07};
@@ -257,7 +254,7 @@ TEST_F(SerialLineTest, ITalkAnswerRulesForPackageIds) {
   EXPECT_EQ(reply.PackageID, -id);
   EXPECT_EQ(Bytes(reply.Data, reply.Data + reply.Datalen), (Bytes{1, 2, 3, 4}));
   ASSERT_EQ(m_requests.size(), 1u);
-  EXPECT_EQ(ITalkData(m_requests[0]), request);
+  EXPECT_EQ(ItalkData(m_requests[0]), request);
   EXPECT_TRUE(m_log.Has("iTalk package sent:"));
   EXPECT_TRUE(m_log.Has("PackageID=" + std::to_string(id)));
   EXPECT_TRUE(m_log.Has("Command=66"));
@@ -298,7 +295,7 @@ TEST_P(RiloTest, AnswersStatusesAndLengths) {
   const int id = TSerialPort::NextPackageId();
   m_peer.Serve([&](PtyPeer& unit) {
     unit.ReadITalk(kPeerWait);
-    unit.Write(ITalkPackage(static_cast<std::int16_t>(-id), c.command, c.answer));
+    unit.Write(ItalkPackage(c.command, static_cast<std::int16_t>(-id), c.answer));
   });
   Bytes buffer(8, 0xEE);
   int len = c.len;
@@ -326,7 +323,7 @@ TEST_F(SerialLineTest, ITalkErrorTextGoesToTheLog) {
   const int id = TSerialPort::NextPackageId();
   m_peer.Serve([&](PtyPeer& unit) {
     unit.ReadITalk(kPeerWait);
-    unit.Write(ITalkPackage(static_cast<std::int16_t>(-id), 0x26, {0x80, 0x22}));
+    unit.Write(ItalkPackage(0x26, static_cast<std::int16_t>(-id), {0x80, 0x22}));
   });
   std::uint8_t route[2] = {0, 3};
   int len = 2;

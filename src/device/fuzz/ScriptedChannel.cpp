@@ -6,7 +6,7 @@
 #include "device/frames/CSPFrame.h"
 #include "device/frames/iTalkFrame.h"
 
-namespace Halvo::Communication {
+namespace R7Testing {
 namespace {
 
 constexpr std::uint8_t kCspCarrier = 0xF3;
@@ -235,4 +235,4 @@ bool ScriptedChannel::close() {
   return true;
 }
 
-}  // namespace Halvo::Communication
+}  // namespace R7Testing

@@ -23,6 +23,8 @@ namespace {
 using namespace Halvo::Outdoor;
 namespace fs = std::filesystem;
 namespace Flow = Halvo::Testing::FlowHarness;
+using Halvo::Storage::IsoUtcText;
+using Halvo::Storage::UtcSecondsOf;
 using Halvo::Testing::Journal;
 using namespace std::chrono_literals;
 
@@ -38,13 +40,13 @@ struct PlannedLog {
 };
 
 std::string UnitText(std::int64_t utcSeconds) {
-  std::string text = Storage::IsoUtcText(utcSeconds);  // "2009-06-14T07:12:05Z"
+  std::string text = IsoUtcText(utcSeconds);  // "2009-06-14T07:12:05Z"
   text[10] = ' ';
   return text.substr(0, 19);
 }
 
 std::int64_t Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  return *Storage::UtcSecondsOf(y, mo, d, h, mi, s);
+  return *UtcSecondsOf(y, mo, d, h, mi, s);
 }
 
 // Logs whose points cross midnight, a month end and a year end in UTC and in the local time
@@ -135,8 +137,7 @@ TEST_F(PointTimesFlowTest, EveryStoredTimeIsTheUnitsWhateverTheOffsetAndTheCross
       const auto planned = std::find_if(plan.begin(), plan.end(), [&](const PlannedLog& p) {
         return p.startUtc == times.front().utcSeconds;
       });
-      ASSERT_NE(planned, plan.end())
-          << file << ": first time " << Storage::IsoUtcText(times[0].utcSeconds);
+      ASSERT_NE(planned, plan.end()) << file << ": first time " << IsoUtcText(times[0].utcSeconds);
       SCOPED_TRACE(planned->what);
       for (int p = 0; p < kPoints; ++p) {
         const int recorded = p == kRepeatPoint ? p - 1 : p;  // a repeat keeps the time before
@@ -145,7 +146,7 @@ TEST_F(PointTimesFlowTest, EveryStoredTimeIsTheUnitsWhateverTheOffsetAndTheCross
         EXPECT_TRUE(times[p].HasTime()) << "point " << p;
       }
       // The header's start, in UTC or in local time, gives the start in UTC.
-      EXPECT_EQ(Storage::UtcSecondsOf(log.StartTimeUtc().Get()), planned->startUtc)
+      EXPECT_EQ(UtcSecondsOf(log.StartTimeUtc().Get()), planned->startUtc)
           << (planned->headerInLocalTime ? "header in local time" : "header in UTC");
       EXPECT_EQ(log.LogStatus().Get(), LogStatusValue::kDownloaded);
     }

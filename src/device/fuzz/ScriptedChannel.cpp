@@ -7,6 +7,9 @@
 #include "device/frames/iTalkFrame.h"
 
 namespace R7Testing {
+
+using Halvo::Communication::CommPort;
+
 namespace {
 
 constexpr std::uint8_t kCspCarrier = 0xF3;

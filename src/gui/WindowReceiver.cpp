@@ -6,19 +6,12 @@
 
 namespace Halvo::Outdoor {
 
-FunctorEvent::FunctorEvent(unsigned message, std::uintptr_t wParam, SwToolkit::FunctorAbs* functor)
-    : QEvent(static_cast<QEvent::Type>(message)), wParam_(wParam), functor_(functor) {}
-
-FunctorEvent::~FunctorEvent() {
-  if (wParam_ != 0) {
-    delete functor_;
-  }
-}
+FunctorEvent::FunctorEvent(unsigned message, SwToolkit::PostedCall call)
+    : QEvent(static_cast<QEvent::Type>(message)), call_(std::move(call)) {}
 
 void FunctorEvent::Dispatch() {
-  SwToolkit::FunctorAbs* functor = std::exchange(functor_, nullptr);
-  if (functor != nullptr) {
-    SwToolkit::FunctorMgr::Dispatch(wParam_, functor);
+  if (call_) {
+    SwToolkit::FunctorMgr::Dispatch(std::move(call_));
   }
 }
 
@@ -34,15 +27,14 @@ void WindowReceiver::Detach(QObject* window) {
   }
 }
 
-bool WindowReceiver::PostMessage(unsigned message, std::uintptr_t wParam,
-                                 SwToolkit::FunctorAbs* lParam) {
+bool WindowReceiver::PostMessage(unsigned message, SwToolkit::PostedCall call) {
   std::lock_guard lock(mutex_);
   if (window_ == nullptr) {
-    return false;  // the call stays the poster's
+    return false;
   }
-  // postEvent is safe from any thread; holding the lock keeps the window from being
-  // detached (and destroyed) half-way through.
-  QCoreApplication::postEvent(window_, new FunctorEvent(message, wParam, lParam));
+  // postEvent is safe from any thread and takes the event; holding the lock keeps the window
+  // from being detached (and destroyed) half-way through.
+  QCoreApplication::postEvent(window_, new FunctorEvent(message, std::move(call)));
   return true;
 }
 

@@ -3,7 +3,6 @@
 
 #include <QEvent>
 #include <QObject>
-#include <cstdint>
 #include <mutex>
 
 #include "toolkit/FunctorMgr.h"
@@ -11,26 +10,23 @@
 
 namespace Halvo::Outdoor {
 
-// A marshalled call on its way to the window thread: a Qt event of the message's number.
+// A marshalled call on its way to the window thread: a Qt event of the message's number. An
+// event that goes with its window unrun takes its call along (FunctorMgr.h).
 class FunctorEvent : public QEvent {
  public:
-  FunctorEvent(unsigned message, std::uintptr_t wParam, SwToolkit::FunctorAbs* functor);
-  // A call that owns its functor and never ran (its window went away) deletes it.
-  ~FunctorEvent() override;
+  FunctorEvent(unsigned message, SwToolkit::PostedCall call);
 
   // Runs the call through FunctorMgr::Dispatch; at most once.
   void Dispatch();
 
  private:
-  std::uintptr_t wParam_;
-  SwToolkit::FunctorAbs* functor_;
+  SwToolkit::PostedCall call_;
 };
 
 // Stands in for the main window's handle: worker threads post to it, and it hands each call
 // as a FunctorEvent to the window that is attached. It lives for the whole process (it is
 // created before the managers, so it outlasts their worker threads): once the window has
-// gone, posts are refused instead of reaching a destroyed object (a refused call is left to
-// its poster, FunctorMgr, which drops it).
+// gone, posts are refused instead of reaching a destroyed object.
 class WindowReceiver : public SwToolkit::TSingleton<WindowReceiver>,
                        public SwToolkit::IMessageReceiver {
  public:
@@ -39,7 +35,7 @@ class WindowReceiver : public SwToolkit::TSingleton<WindowReceiver>,
   // Only the attached window detaches itself.
   void Detach(QObject* window);
 
-  bool PostMessage(unsigned message, std::uintptr_t wParam, SwToolkit::FunctorAbs* lParam) override;
+  bool PostMessage(unsigned message, SwToolkit::PostedCall call) override;
   void ProcessPendingMessages() override;
 
   // Handles a FunctorEvent that reached `window`; false for any other event.

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <utility>
 
-#include "testing/ReceiverQueue.h"
 #include "toolkit/Functors.h"
+#include "toolkit/ReceiverQueue.h"
 
 namespace Halvo::Testing {
 
@@ -19,16 +21,16 @@ struct LineStamp {
 // A window queue that notes, for every call the worker posts, how far the line had got at
 // that moment. While a call runs on the window thread, CurrentStamp() tells where the worker
 // stood when it posted it: the events it raises can so be placed between the unit's answers.
-class StampedWindow : public ReceiverQueue {
+class StampedWindow : public SwToolkit::ReceiverQueue {
  public:
   using Source = std::function<LineStamp()>;
 
   explicit StampedWindow(Source source) : source_(std::move(source)) {}
 
-  bool PostMessage(unsigned message, std::uintptr_t wParam,
-                   SwToolkit::FunctorAbs* lParam) override {
-    return ReceiverQueue::PostMessage(message, 1,
-                                      new StampedCall(*this, lParam, wParam != 0, source_()));
+  bool PostMessage(unsigned message, SwToolkit::PostedCall call) override {
+    return ReceiverQueue::PostMessage(
+        message, SwToolkit::PostedCall::Owned(
+                     std::make_unique<StampedCall>(*this, std::move(call), source_())));
   }
 
   LineStamp CurrentStamp() const {
@@ -37,30 +39,23 @@ class StampedWindow : public ReceiverQueue {
   }
 
  private:
+  // The posted call with its stamp; it owns the call as the post did.
   class StampedCall : public SwToolkit::FunctorAbs {
    public:
-    StampedCall(StampedWindow& window, SwToolkit::FunctorAbs* call, bool owned, LineStamp stamp)
-        : window_(window), call_(call), owned_(owned), stamp_(stamp) {}
-    ~StampedCall() override {
-      if (owned_) {
-        delete call_;
-      }
-    }
-    StampedCall(const StampedCall&) = delete;
-    StampedCall& operator=(const StampedCall&) = delete;
+    StampedCall(StampedWindow& window, SwToolkit::PostedCall call, LineStamp stamp)
+        : window_(window), call_(std::move(call)), stamp_(stamp) {}
 
     void Execute() override {
       {
         std::lock_guard lock(window_.mutex_);
         window_.current_ = stamp_;
       }
-      call_->Execute();
+      call_.Execute();
     }
 
    private:
     StampedWindow& window_;
-    SwToolkit::FunctorAbs* call_;
-    bool owned_;
+    SwToolkit::PostedCall call_;
     LineStamp stamp_;
   };
 

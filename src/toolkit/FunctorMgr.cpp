@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-3.0-or-later
 #include "toolkit/FunctorMgr.h"
 
+#include <utility>
+
 #include "toolkit/Diagnostics.h"
 
 namespace Halvo::SwToolkit {
@@ -13,31 +15,25 @@ void FunctorMgr::SetReceiver(IMessageReceiver* receiver, unsigned message) {
 }
 
 void FunctorMgr::Post(FunctorAbs* functor) {
-  Send(0, functor);
+  Send(PostedCall::Borrowed(*functor));
 }
 
-void FunctorMgr::PostOwned(FunctorAbs* functor) {
-  Send(1, functor);
+void FunctorMgr::PostOwned(std::unique_ptr<FunctorAbs> functor) {
+  Send(PostedCall::Owned(std::move(functor)));
 }
 
-void FunctorMgr::Send(std::uintptr_t wParam, FunctorAbs* functor) {
+void FunctorMgr::Send(PostedCall call) {
   IMessageReceiver* const receiver = g_receiver.load();
   if (!VERIFY(receiver != invalid_handle_value)) {
-    Dispatch(wParam, functor);  // nobody receives yet: run it here rather than lose it
+    Dispatch(std::move(call));  // nobody receives yet: run it here rather than lose it
     return;
   }
-  // A refusal means the window has gone (the program is closing): the call is dropped
-  // unrun, and an owned one is deleted here, since a refusing receiver takes nothing.
-  if (!receiver->PostMessage(message_, wParam, functor) && wParam != 0) {
-    delete functor;
-  }
+  // A refused call has been released already; nothing is left to do with the answer.
+  receiver->PostMessage(message_, std::move(call));
 }
 
-void FunctorMgr::Dispatch(std::uintptr_t wParam, FunctorAbs* functor) {
-  functor->Execute();
-  if (wParam != 0) {
-    delete functor;
-  }
+void FunctorMgr::Dispatch(PostedCall call) {
+  call.Execute();
 }
 
 void FunctorMgr::ProcessMessages() {

@@ -2,23 +2,33 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
+#include <memory>
 
 #include "toolkit/Functors.h"
 #include "toolkit/Singleton.h"
 
 namespace Halvo::SwToolkit {
 
+// How a call reaches the window thread, the one rule for every receiver:
+// - Worker threads post; the receiver runs the calls later on the window thread, in the order
+//   they were posted, each at most once.
+// - Who owns a call is its PostedCall. A borrowed call (Post) stays its poster's, who keeps it
+//   alive and its arguments unchanged until it has run. An owned call (PostOwned) is deleted by
+//   its PostedCall once it has run, or unrun when the receiver refuses it or still holds it
+//   when the receiver goes: nobody deletes a posted call by hand.
+// - A receiver refuses posts once its window has gone (the program is closing): the call is
+//   dropped unrun, and that is no failure.
+// - Until a receiver is set, a post runs at once on the poster's thread and is recorded as a
+//   failed check.
+
 // What stands in for the main window's handle: something that takes a posted message and
-// later hands it back on the window thread through FunctorMgr::Dispatch.
+// later hands its call back on the window thread through FunctorMgr::Dispatch.
 class IMessageReceiver {
  public:
   virtual ~IMessageReceiver() = default;
-  // Queues the message for the window thread and returns at once. A receiver that accepts
-  // a message with a non-zero wParam owns its functor from then on (and deletes it should
-  // the message be dropped unrun); one that refuses returns false and takes nothing: the
-  // functor stays the poster's.
-  virtual bool PostMessage(unsigned message, std::uintptr_t wParam, FunctorAbs* lParam) = 0;
+  // Queues the call for the window thread and returns at once: true if it was taken, false
+  // if it was refused (and so released here).
+  virtual bool PostMessage(unsigned message, PostedCall call) = 0;
   // Lets the window thread handle what is pending, once.
   virtual void ProcessPendingMessages() = 0;
 };
@@ -30,14 +40,12 @@ class FunctorMgr : public TSingleton<FunctorMgr> {
   static constexpr IMessageReceiver* invalid_handle_value = nullptr;
 
   void SetReceiver(IMessageReceiver* receiver, unsigned message);
-  // The functor is not owned: the poster keeps it alive until it has run.
+  // Posts a borrowed call.
   void Post(FunctorAbs* functor);
-  // The functor is owned by the message: deleted once it has run, or dropped unrun when
-  // the window no longer takes calls. For posters that need every posted call to carry its
-  // own arguments.
-  void PostOwned(FunctorAbs* functor);
-  // Runs a received call; deletes it afterwards when wParam is not zero.
-  static void Dispatch(std::uintptr_t wParam, FunctorAbs* functor);
+  // Posts an owned call: for posters whose every call carries its own arguments.
+  void PostOwned(std::unique_ptr<FunctorAbs> functor);
+  // Runs a received call on the window thread, then lets it go.
+  static void Dispatch(PostedCall call);
   // Lets the receiver process its pending messages once (no-op without a receiver).
   void ProcessMessages();
 
@@ -47,7 +55,7 @@ class FunctorMgr : public TSingleton<FunctorMgr> {
  private:
   friend class TSingleton<FunctorMgr>;
   FunctorMgr() = default;
-  void Send(std::uintptr_t wParam, FunctorAbs* functor);
+  void Send(PostedCall call);
 
   std::atomic<IMessageReceiver*> g_receiver{invalid_handle_value};
   std::atomic<unsigned> message_{0};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-3.0-or-later
 #pragma once
 
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -11,6 +12,37 @@ class FunctorAbs {
  public:
   virtual ~FunctorAbs() = default;
   virtual void Execute() = 0;
+};
+
+// A deferred call handed to another thread, with who owns it: a borrowed call stays its
+// poster's; an owned one is deleted by this value when it goes, whether the call ran or not.
+// What that means for calls posted to the window thread is written in FunctorMgr.h.
+class PostedCall {
+ public:
+  PostedCall() = default;  // empty: nothing to run
+  static PostedCall Borrowed(FunctorAbs& call) { return PostedCall(&call, false); }
+  static PostedCall Owned(std::unique_ptr<FunctorAbs> call) {
+    return PostedCall(call.release(), true);
+  }
+
+  explicit operator bool() const { return call_ != nullptr; }
+  void Execute() const { call_->Execute(); }
+
+ private:
+  // No member initializer: that would keep the deleter from being default-constructible
+  // inside this class; an empty call value-initializes it (not owned).
+  struct Release {
+    bool owned;
+    void operator()(FunctorAbs* call) const {
+      if (owned) {
+        delete call;
+      }
+    }
+  };
+
+  PostedCall(FunctorAbs* call, bool owned) : call_(call, Release{owned}) {}
+
+  std::unique_ptr<FunctorAbs, Release> call_;
 };
 
 // Arguments are stored by value and may be overwritten between uses of one functor object.

@@ -2,6 +2,7 @@
 #include "toolkit/Os.h"
 
 #include <system_error>
+#include <utility>
 
 namespace Halvo::Os {
 
@@ -89,17 +90,10 @@ void TThreadAbs::Shutdown() {
   }
 }
 
-TFunctorQueue::~TFunctorQueue() {
-  // Nodes that never ran are freed without running.
-  for (const QueueNode& node : nodes_) {
-    Msg release(node);
-  }
-}
-
-bool TFunctorQueue::Push(FunctorAbs* functor, bool owned) {
+bool TFunctorQueue::Push(Msg call) {
   {
     SwToolkit::TLock<TMutex> lock(mutex_);
-    nodes_.push_back(QueueNode{functor, owned});
+    nodes_.push_back(std::move(call));
   }
   semaphore_.Release();
   return true;
@@ -108,9 +102,9 @@ bool TFunctorQueue::Push(FunctorAbs* functor, bool owned) {
 TFunctorQueue::Msg TFunctorQueue::Pop() {
   semaphore_.Wait();
   SwToolkit::TLock<TMutex> lock(mutex_);
-  QueueNode node = nodes_.front();
+  Msg call = std::move(nodes_.front());
   nodes_.pop_front();
-  return Msg(node);
+  return call;
 }
 
 bool TFunctorQueue::Empty() {
@@ -121,7 +115,7 @@ bool TFunctorQueue::Empty() {
 void TFunctorThread::RunOne() {
   TFunctorQueue::Msg msg = queue_.Pop();
   try {
-    msg.Functor()->Execute();
+    msg.Execute();
   } catch (...) {
     // A failing deferred call must not end the worker; the next one still runs.
   }

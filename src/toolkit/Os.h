@@ -72,42 +72,20 @@ class TThreadAbs : NoCopy {
   std::thread thread_;
 };
 
-// First-in first-out queue of deferred calls; its semaphore counts the queued nodes.
+// First-in first-out queue of deferred calls; its semaphore counts the queued calls.
 class TFunctorQueue : NoCopy {
  public:
-  struct QueueNode {
-    FunctorAbs* functor = nullptr;
-    bool owned = false;
-  };
+  // A call as taken out of the queue; an owned one is deleted when it goes, run or not.
+  using Msg = SwToolkit::PostedCall;
 
-  // The node as taken out of the queue; destroying it deletes an owned functor.
-  class Msg {
-   public:
-    explicit Msg(QueueNode node) : node_(node) {}
-    Msg(Msg&& other) noexcept : node_(other.node_) { other.node_ = {}; }
-    Msg(const Msg&) = delete;
-    Msg& operator=(const Msg&) = delete;
-    Msg& operator=(Msg&&) = delete;
-    ~Msg() {
-      if (node_.owned) {
-        delete node_.functor;
-      }
-    }
-    FunctorAbs* Functor() const { return node_.functor; }
-
-   private:
-    QueueNode node_;
-  };
-
-  ~TFunctorQueue();
-  bool Push(FunctorAbs* functor, bool owned);
+  bool Push(Msg call);
   Msg Pop();
   bool Empty();
 
  private:
   TMutex mutex_;
   TSemaphore semaphore_;
-  std::deque<QueueNode> nodes_;
+  std::deque<Msg> nodes_;
 };
 
 // Runs queued functors one after the other; stopping drains what is already queued.
@@ -117,12 +95,14 @@ class TFunctorThread : public TThreadAbs {
   ~TFunctorThread() override { Shutdown(); }
 
   // Takes ownership of a functor allocated with new.
-  bool Queue(FunctorAbs* functor) { return queue_.Push(functor, true); }
+  bool Queue(FunctorAbs* functor) {
+    return queue_.Push(SwToolkit::PostedCall::Owned(std::unique_ptr<FunctorAbs>(functor)));
+  }
   bool Idle() { return queue_.Empty(); }
 
  protected:
   void Run() override;
-  void Wake() override { queue_.Push(&stopFunctor_, false); }
+  void Wake() override { queue_.Push(SwToolkit::PostedCall::Borrowed(stopFunctor_)); }
 
  private:
   struct StopFunctor : FunctorAbs {

@@ -3,36 +3,28 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "toolkit/FunctorMgr.h"
 
 namespace Halvo::SwToolkit {
 
 // A window thread without a window: posted calls wait in a queue until the thread that owns
-// it drains it. The command-line program runs its calls so, and the tests stand it in for
-// the main window.
+// it drains it (the rule for posted calls is in FunctorMgr.h). The command-line program runs
+// its calls so, and the tests stand it in for the main window.
 class ReceiverQueue : public IMessageReceiver {
  public:
-  ~ReceiverQueue() override {
-    for (const Message& m : messages_) {
-      if (m.wParam != 0) {
-        delete m.functor;
-      }
-    }
-  }
-
-  bool PostMessage(unsigned message, std::uintptr_t wParam, FunctorAbs* lParam) override {
+  bool PostMessage(unsigned /*message*/, PostedCall call) override {
     // Notified under the lock: once the owner has taken the lock after a post, no poster
     // still touches the queue, so the owner may destroy it.
     std::lock_guard lock(mutex_);
     if (closed_) {
       return false;
     }
-    messages_.push_back({message, wParam, lParam});
+    calls_.push_back(std::move(call));
     posted_.notify_all();
     return true;
   }
@@ -69,39 +61,33 @@ class ReceiverQueue : public IMessageReceiver {
 
   std::size_t Pending() {
     std::lock_guard lock(mutex_);
-    return messages_.size();
+    return calls_.size();
   }
 
  private:
-  struct Message {
-    unsigned message;
-    std::uintptr_t wParam;
-    FunctorAbs* functor;
-  };
-
   // Whether a message came before the deadline.
   bool WaitForPost(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(mutex_);
-    return posted_.wait_until(lock, deadline, [this] { return !messages_.empty(); });
+    return posted_.wait_until(lock, deadline, [this] { return !calls_.empty(); });
   }
 
   bool RunOne() {
-    Message m{};
+    PostedCall call;
     {
       std::lock_guard lock(mutex_);
-      if (messages_.empty()) {
+      if (calls_.empty()) {
         return false;
       }
-      m = messages_.front();
-      messages_.pop_front();
+      call = std::move(calls_.front());
+      calls_.pop_front();
     }
-    FunctorMgr::Dispatch(m.wParam, m.functor);
+    FunctorMgr::Dispatch(std::move(call));
     return true;
   }
 
   std::mutex mutex_;
   std::condition_variable posted_;
-  std::deque<Message> messages_;
+  std::deque<PostedCall> calls_;
   bool closed_ = false;
 };
 

@@ -17,8 +17,8 @@
 #include "platform/SettingsFile.h"
 #include "simulator/Scenario.h"
 #include "simulator/UnitServer.h"
-#include "testing/ReceiverQueue.h"
 #include "toolkit/FunctorMgr.h"
+#include "toolkit/ReceiverQueue.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class ReadyWatch {
 void BM_SearchToDeviceReady(benchmark::State& state) {
   const auto paths = Halvo::Platform::ProgramPaths::ForRunningProgram();
   const fs::path root = paths.Executable().parent_path() / "bench-logs";
-  static Halvo::Testing::ReceiverQueue window;
+  static Halvo::SwToolkit::ReceiverQueue window;
   StartManagers({.window = &window, .logRoot = root});
 
   const auto scenario = Halvo::Simulator::LoadSampleScenario();

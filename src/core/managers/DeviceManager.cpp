@@ -38,8 +38,8 @@ void DeviceManager::PostCall(void (DeviceManager::*method)(A...), V&&... values)
     return;
   }
   SwToolkit::FunctorMgr::Instance().PostOwned(
-      new SwToolkit::TMemberFunctor<DeviceManager, void, A...>(this, method,
-                                                               std::forward<V>(values)...));
+      std::make_unique<SwToolkit::TMemberFunctor<DeviceManager, void, A...>>(
+          this, method, std::forward<V>(values)...));
 }
 
 template <class... A, class... V>

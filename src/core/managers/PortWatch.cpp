@@ -67,11 +67,11 @@ PortWatch::PortWatch(Communication::PortNames names, bool systemPorts)
           WatchOptions(names_, systemPorts),
           [self = std::weak_ptr<PortWatch*>(self_)](const NewPort& port) {
             SwToolkit::FunctorMgr::Instance().PostOwned(
-                new Deferred<NewPort>(self, &PortWatch::OnNewPort, port));
+                std::make_unique<Deferred<NewPort>>(self, &PortWatch::OnNewPort, port));
           },
           [self = std::weak_ptr<PortWatch*>(self_)](const std::string& path) {
             SwToolkit::FunctorMgr::Instance().PostOwned(
-                new Deferred<std::string>(self, &PortWatch::OnPortRemoved, path));
+                std::make_unique<Deferred<std::string>>(self, &PortWatch::OnPortRemoved, path));
           }) {}
 
 PortWatch::~PortWatch() = default;

@@ -20,9 +20,9 @@
 #include "core/testing/UnitLink.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
-#include "testing/ReceiverQueue.h"
 #include "testing/SimProcess.h"
 #include "toolkit/FunctorMgr.h"
+#include "toolkit/ReceiverQueue.h"
 
 namespace Halvo::Testing {
 
@@ -129,8 +129,8 @@ inline Platform::SettingsFile Settings() {
 
 // The window's stand-in of a test program. Made before the managers, it goes after them at
 // exit: the device manager's worker may post until it is joined.
-inline ReceiverQueue& Window() {
-  static ReceiverQueue window;
+inline SwToolkit::ReceiverQueue& Window() {
+  static SwToolkit::ReceiverQueue window;
   return window;
 }
 
@@ -148,7 +148,7 @@ inline void PointLibraryAt(const std::string& devicePath) {
 }
 
 // Lets the worker finish what it has queued, and the window thread what was posted.
-inline void Settle(ReceiverQueue& window) {
+inline void Settle(SwToolkit::ReceiverQueue& window) {
   using namespace std::chrono_literals;
   for (int i = 0; i < 50; ++i) {
     window.RunUntil([] { return false; }, 100ms);

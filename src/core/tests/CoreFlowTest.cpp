@@ -29,7 +29,7 @@ class CoreFlowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Flow::StartManagers(Window(), Root()); }
 
-  static Halvo::Testing::ReceiverQueue& Window() { return Flow::Window(); }
+  static Halvo::SwToolkit::ReceiverQueue& Window() { return Flow::Window(); }
   static fs::path Root() { return Flow::BinFolder() / "core-flow-logs"; }
 
   void SetUp() override { Flow::MakeEmpty(Root()); }

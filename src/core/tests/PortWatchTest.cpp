@@ -67,7 +67,7 @@ class PortWatchTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Flow::StartManagers(Window(), Root()); }
 
-  static Halvo::Testing::ReceiverQueue& Window() { return Flow::Window(); }
+  static Halvo::SwToolkit::ReceiverQueue& Window() { return Flow::Window(); }
   static fs::path Root() { return Flow::BinFolder() / "port-watch-logs"; }
   static fs::path Links() { return Flow::BinFolder() / "port-watch-links"; }
   // Where the user's settings say the unit's port is; absent until it is plugged in.

@@ -32,7 +32,7 @@
 #include "platform/earth/LinuxEarthHost.h"
 #include "platform/version/testing/FakeTree.h"
 #include "storage/DateTime.h"
-#include "testing/ReceiverQueue.h"
+#include "toolkit/ReceiverQueue.h"
 
 namespace Halvo::Outdoor {
 namespace {
@@ -532,7 +532,7 @@ TEST_F(GUIManagerTest, AFailureToActOnGetsABoxWithItsReasonWhateverTheStatusLine
 }
 
 TEST_F(GUIManagerTest, AnUnusableDeviceLibraryLeavesALastingStateAndNoConnectToPress) {
-  Testing::ReceiverQueue windowThread;
+  SwToolkit::ReceiverQueue windowThread;
   SwToolkit::FunctorMgr::Instance().SetReceiver(&windowThread, SwToolkit::FunctorMgr::kMessage);
   {
     DeviceManager devices(folder_.Path() / "libr7.so");  // there is none

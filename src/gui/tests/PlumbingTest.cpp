@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "gui/GuiSettings.h"
@@ -76,17 +77,22 @@ TEST(WindowReceiver, CallsFromAWorkerRunOnTheWindowThreadAndStopWhenTheWindowGoe
 
   // Owned calls are freed after they ran, and when their window went away unrun.
   std::atomic<int> deleted{0};
-  SwToolkit::FunctorMgr::Instance().PostOwned(new CountedCall(deleted));
+  SwToolkit::FunctorMgr::Instance().PostOwned(std::make_unique<CountedCall>(deleted));
   ASSERT_TRUE(WaitFor([&deleted] { return deleted == 1; }));
-  SwToolkit::FunctorMgr::Instance().PostOwned(new CountedCall(deleted));
+  SwToolkit::FunctorMgr::Instance().PostOwned(std::make_unique<CountedCall>(deleted));
   window.reset();  // the posted event goes with its window
   EXPECT_EQ(deleted, 2);
 
-  // No window: refused, and a refused call stays its poster's.
-  EXPECT_FALSE(receiver.PostMessage(SwToolkit::FunctorMgr::kMessage, 0, &call));
+  // No window: refused; a borrowed call stays its poster's, an owned one is freed at once.
+  using SwToolkit::PostedCall;
+  EXPECT_FALSE(receiver.PostMessage(SwToolkit::FunctorMgr::kMessage, PostedCall::Borrowed(call)));
   CountedCall refused(deleted);
-  EXPECT_FALSE(receiver.PostMessage(SwToolkit::FunctorMgr::kMessage, 1, &refused));
+  EXPECT_FALSE(
+      receiver.PostMessage(SwToolkit::FunctorMgr::kMessage, PostedCall::Borrowed(refused)));
   EXPECT_EQ(deleted, 2);
+  EXPECT_FALSE(receiver.PostMessage(SwToolkit::FunctorMgr::kMessage,
+                                    PostedCall::Owned(std::make_unique<CountedCall>(deleted))));
+  EXPECT_EQ(deleted, 3);
   Testing::Spin(50);
   EXPECT_EQ(probe.runs, 1);
 }
@@ -106,7 +112,7 @@ TEST(WindowReceiver, ACallPostedAfterTheWindowWentIsDroppedUnrunAndFreedOnce) {
   std::atomic<int> runs{0};
   std::thread worker([&] {
     for (int i = 0; i < 3; ++i) {
-      SwToolkit::FunctorMgr::Instance().PostOwned(new CountedCall(deleted, runs));
+      SwToolkit::FunctorMgr::Instance().PostOwned(std::make_unique<CountedCall>(deleted, runs));
     }
   });
   worker.join();

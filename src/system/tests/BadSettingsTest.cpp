@@ -54,8 +54,8 @@ class BadSettingsTest : public ::testing::Test {
   static void SetUpTestSuite() { Flow::StartManagers(Window(), Root()); }
   static fs::path Root() { return Flow::BinFolder() / "bad-settings-logs"; }
 
-  static Halvo::Testing::ReceiverQueue& Window() {
-    static Halvo::Testing::ReceiverQueue window;
+  static Halvo::SwToolkit::ReceiverQueue& Window() {
+    static Halvo::SwToolkit::ReceiverQueue window;
     return window;
   }
   static fs::path SettingsPath() { return Flow::Settings().Path(); }

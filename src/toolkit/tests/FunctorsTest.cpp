@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -181,8 +182,8 @@ TEST_F(FunctorMgrTest, APredicateThatRunsTheQueueAfterATimeOutDoesNotDeadlock) {
     int asked = 0;
     reached = window.RunUntil(
         [&] {
-          FunctorMgr::Instance().PostOwned(
-              new TMemberFunctor1<Recorder, void, int>(&recorder, &Recorder::Note, asked));
+          FunctorMgr::Instance().PostOwned(std::make_unique<TMemberFunctor1<Recorder, void, int>>(
+              &recorder, &Recorder::Note, asked));
           window.ProcessPendingMessages();
           return ++asked == 2;  // the second time: after the wait timed out
         },
@@ -202,29 +203,39 @@ TEST_F(FunctorMgrTest, APredicateThatRunsTheQueueAfterATimeOutDoesNotDeadlock) {
   EXPECT_EQ(recorder.Values(), (std::vector<int>{0, 1}));
 }
 
-TEST(FunctorMgrDispatchTest, DeletesOnlyWithNonZeroWParam) {
+TEST(FunctorMgrDispatchTest, RunsBothAndDeletesOnlyAnOwnedCall) {
   Recorder recorder;
   g_deleted = 0;
   CountedFunctor kept(&recorder, &Recorder::Note, 1);
-  FunctorMgr::Dispatch(0, &kept);
+  FunctorMgr::Dispatch(PostedCall::Borrowed(kept));
   EXPECT_EQ(g_deleted.load(), 0);
-  FunctorMgr::Dispatch(1, new CountedFunctor(&recorder, &Recorder::Note, 2));
+  FunctorMgr::Dispatch(
+      PostedCall::Owned(std::make_unique<CountedFunctor>(&recorder, &Recorder::Note, 2)));
   EXPECT_EQ(g_deleted.load(), 1);
   EXPECT_EQ(recorder.Values(), (std::vector<int>{1, 2}));
 }
 
+// Borrowed calls are never the queue's to delete, whether they ran, wait at shutdown or are
+// refused; owned ones are deleted exactly once in each of those cases.
 TEST_F(FunctorMgrTest, OwnedPostsAreDeletedOnceAfterRunningOrWhenRefused) {
   Recorder recorder;
   g_deleted = 0;
+  CountedFunctor waiting(&recorder, &Recorder::Note, 5);
+  CountedFunctor refused(&recorder, &Recorder::Note, 6);
+  auto owned = [&recorder](int value) {
+    return std::make_unique<CountedFunctor>(&recorder, &Recorder::Note, value);
+  };
   {
     Halvo::SwToolkit::ReceiverQueue window;
     FunctorMgr::Instance().SetReceiver(&window, FunctorMgr::kMessage);
-    FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 1));
-    FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 2));
+    FunctorMgr::Instance().PostOwned(owned(1));
+    FunctorMgr::Instance().PostOwned(owned(2));
     EXPECT_EQ(window.Drain(), 2);
-    FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 3));
+    FunctorMgr::Instance().PostOwned(owned(3));
+    FunctorMgr::Instance().Post(&waiting);
     window.Close();  // queued before the window went: freed with the queue, unrun
-    FunctorMgr::Instance().PostOwned(new CountedFunctor(&recorder, &Recorder::Note, 4));
+    FunctorMgr::Instance().PostOwned(owned(4));
+    FunctorMgr::Instance().Post(&refused);
     EXPECT_EQ(g_deleted.load(), 3);  // refused: dropped at once
     FunctorMgr::Instance().SetReceiver(FunctorMgr::invalid_handle_value, 0);
   }

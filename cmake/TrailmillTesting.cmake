@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# True when every listed source exists. A missing source stops the configuration: a test that
-# silently drops out would let a broken tree pass.
-function(_trailmill_sources_exist result)
+# A missing source stops the configuration: a test that silently dropped out would let a broken
+# tree pass.
+function(_trailmill_require_sources name)
+  if(NOT ARGN)
+    message(FATAL_ERROR "${name} lists no SOURCES")
+  endif()
   foreach(_source IN LISTS ARGN)
     if(NOT IS_ABSOLUTE ${_source})
       set(_source ${CMAKE_CURRENT_SOURCE_DIR}/${_source})
@@ -10,20 +13,15 @@ function(_trailmill_sources_exist result)
       message(FATAL_ERROR "${_source} does not exist")
     endif()
   endforeach()
-  set(${result} TRUE PARENT_SCOPE)
 endfunction()
 
-# _trailmill_program(NAME VAR ...): parses EACH_CASE, SOURCES, LIBS, LABELS and TIMEOUT into
-# ARG_* of the caller and adds the executable; VAR is set false when it was left out.
-macro(_trailmill_program name added)
+# _trailmill_program(NAME ...): parses EACH_CASE, SOURCES, LIBS, LABELS and TIMEOUT into ARG_*
+# of the caller and adds the executable.
+macro(_trailmill_program name)
   cmake_parse_arguments(ARG "EACH_CASE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  _trailmill_sources_exist(${added} ${ARG_SOURCES})
-  if(${added} AND ARG_SOURCES)
-    add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  else()
-    set(${added} FALSE)
-  endif()
+  _trailmill_require_sources(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endmacro()
 
 # trailmill_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [EACH_CASE])
@@ -35,10 +33,7 @@ function(trailmill_gtest name)
   if(NOT TRAILMILL_TESTS)
     return()
   endif()
-  _trailmill_program(${name} _added ${ARGN})
-  if(NOT _added)
-    return()
-  endif()
+  _trailmill_program(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -63,20 +58,16 @@ endfunction()
 # trailmill_benchmark(NAME SOURCES ... LIBS ...): a program that prints figures; not a test.
 function(trailmill_benchmark name)
   if(TRAILMILL_BENCHMARKS)
-    _trailmill_program(${name} _added ${ARGN})
-    if(_added)
-      target_link_libraries(${name} PRIVATE benchmark::benchmark)
-    endif()
+    _trailmill_program(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark)
   endif()
 endfunction()
 
 # trailmill_fuzzer(NAME SOURCES ... LIBS ...): a libFuzzer target, built with TRAILMILL_FUZZ.
 function(trailmill_fuzzer name)
   if(TRAILMILL_FUZZ)
-    _trailmill_program(${name} _added ${ARGN})
-    if(_added)
-      target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-      set_property(GLOBAL APPEND PROPERTY TRAILMILL_FUZZERS ${name})
-    endif()
+    _trailmill_program(${name} ${ARGN})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY TRAILMILL_FUZZERS ${name})
   endif()
 endfunction()

@@ -10,6 +10,10 @@
 
 namespace Halvo::Cli {
 using namespace Outdoor;
+using Platform::GEConventions;
+using Platform::IDefaultHandler;
+using Platform::IEarthHost;
+using Platform::IRegistry;
 
 namespace {
 

@@ -64,7 +64,7 @@ std::string Json(const std::vector<LogFigures>& logs) {
     const TrackFigures& f = log.figures;
     text += i == 0 ? "\n" : ",\n";
     text += "  {\"log\": " + JsonText(log.name) +
-            ", \"start\": " + (log.start ? JsonText(Outdoor::IsoUtcText(*log.start)) : "null") +
+            ", \"start\": " + (log.start ? JsonText(Storage::IsoUtcText(*log.start)) : "null") +
             ", \"points\": " + std::to_string(f.points) +
             ", \"distance_m\": " + FixedText(f.distanceM, 1) +
             ", \"duration_s\": " + JsonNumber(f.durationS, 0) +
@@ -102,7 +102,7 @@ std::string Table(const std::vector<LogFigures>& logs) {
   for (const LogFigures& log : logs) {
     const TrackFigures& f = log.figures;
     std::snprintf(line, sizeof line, "%-16s %-20s %6zu %9s %9s %9s %7s %7s %7s %7s %6s %6s\n",
-                  log.name.c_str(), log.start ? Outdoor::IsoUtcText(*log.start).c_str() : "-",
+                  log.name.c_str(), log.start ? Storage::IsoUtcText(*log.start).c_str() : "-",
                   f.points, FixedText(f.distanceM / 1000, 2).c_str(), Clock(f.durationS).c_str(),
                   Clock(f.movingTimeS).c_str(), Cell(f.avgMovingSpeedKmh, 1).c_str(),
                   Cell(f.maxSpeedKmh, 1).c_str(), Cell(f.ascentM, 0).c_str(),

@@ -89,7 +89,7 @@ void PrintLogRow(std::FILE* out, OutdoorLog& log) {
   const int status = log.LogStatus().Get();
   const std::string name = std::filesystem::path(log.LogFileName().Text()).stem().string();
   std::fprintf(out, "%-14s %-22s %8s %10.2f km %7zu  %-6s %s\n", name.c_str(),
-               log.LogName().Text().c_str(), DurationText(log.Duration().Get()).c_str(),
+               log.LogName().Text().c_str(), Storage::DurationText(log.Duration().Get()).c_str(),
                log.Distance().Get() / 1000.0, log.Samples().Get().size(),
                status != LogStatusValue::kHeaderOnly ? "yes" : "no",
                status == LogStatusValue::kExported ? "yes" : "no");

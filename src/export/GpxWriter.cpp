@@ -29,7 +29,7 @@ bool OnEarth(const OutdoorSampleData& sample) {
 }
 
 void WriteTime(QXmlStreamWriter& xml, std::int64_t utcSeconds) {
-  const std::string text = IsoUtcText(utcSeconds);
+  const std::string text = Storage::IsoUtcText(utcSeconds);
   if (!text.empty()) {
     xml.writeTextElement(QStringLiteral("time"), QString::fromStdString(text));
   }
@@ -88,7 +88,7 @@ std::optional<std::int64_t> LogStartUtc(OutdoorLog& log) {
   if (!log.HasSampleTimes()) {
     return std::nullopt;
   }
-  return UtcSecondsOf(log.StartTimeUtc().Get());
+  return Storage::UtcSecondsOf(log.StartTimeUtc().Get());
 }
 
 std::filesystem::path GpxPathFor(const std::filesystem::path& containerFile) {

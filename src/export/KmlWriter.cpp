@@ -91,7 +91,7 @@ RegionalDateTime RegionalDateTime::CurrentLocale() {
 }
 
 std::string TrackName(const SwToolkit::time_type& start, const RegionalDateTime& format) {
-  const SwToolkit::time_type time = ToTimeType(ToDateTimeValue(start));
+  const SwToolkit::time_type time = Storage::ToTimeType(Storage::ToDateTimeValue(start));
   return format.shortDate(time) + " " + format.shortTime(time);
 }
 

@@ -8,7 +8,7 @@
 namespace Halvo::Outdoor {
 
 // Opens files and web addresses with the desktop's default application (QDesktopServices).
-class DesktopHandler : public IDefaultHandler {
+class DesktopHandler : public Platform::IDefaultHandler {
  public:
   bool Open(const std::string& pathOrAddress) override;
 };

@@ -56,7 +56,7 @@ CellLook DateCell(const LogFacts& log, const std::string& dateText) {
 CellLook DurationCell(const LogFacts& log) {
   CellLook look;
   std::string error;
-  look.text = DurationText(log.duration, &error);
+  look.text = Storage::DurationText(log.duration, &error);
   if (!error.empty()) {
     // Cells are drawn on every repaint: a message box here would never go away.
     DebugTrace() << error << "\n";

@@ -34,12 +34,8 @@ class LittleEndianRecord {
 
 std::optional<std::vector<std::uint8_t>> ItalkPackage(std::int16_t packageId, std::uint8_t command,
                                                       const std::vector<std::uint8_t>& data) {
-  iTalkFrame frame;
-  std::vector<std::uint8_t> package;
-  if (!frame.SetITalkData(packageId, static_cast<std::uint16_t>(iTalkFrame::kMsgTypeBase | command),
-                          SimulatedUnit::kUnitAddress, SimulatedUnit::kHostAddress, data.data(),
-                          static_cast<std::int32_t>(data.size())) ||
-      !frame.GetPackage(package)) {
+  std::vector<std::uint8_t> package = iTalkFrame::UnitAnswer(packageId, command, data);
+  if (package.empty()) {
     return std::nullopt;
   }
   return package;

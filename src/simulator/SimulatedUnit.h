@@ -33,9 +33,6 @@ struct UnitReply {
 //  - A bare CSP package is answered with a bare CSP package, or not at all when it is bad.
 class SimulatedUnit {
  public:
-  static constexpr std::uint16_t kUnitAddress = 0x0107;  // the unit's own iTalk address
-  static constexpr std::uint16_t kHostAddress = 0x020C;
-
   explicit SimulatedUnit(const Scenario& scenario);
   SimulatedUnit(const SimulatedUnit&) = delete;
   SimulatedUnit& operator=(const SimulatedUnit&) = delete;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Halvo::SwToolkit {
+namespace Halvo {
 namespace {
 
 bool IsRegularFile(const std::string& name) {
@@ -14,7 +14,7 @@ bool IsRegularFile(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-FileIdentity IdentityOf(const struct stat& info) {
+Storage::FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
           static_cast<std::uint64_t>(info.st_size),
           static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
@@ -22,7 +22,7 @@ FileIdentity IdentityOf(const struct stat& info) {
 
 }  // namespace
 
-bool FileIdentity::Of(const std::string& path, FileIdentity& identity) {
+bool Storage::FileIdentity::Of(const std::string& path, FileIdentity& identity) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     return false;
@@ -30,6 +30,8 @@ bool FileIdentity::Of(const std::string& path, FileIdentity& identity) {
   identity = IdentityOf(info);
   return true;
 }
+
+namespace SwToolkit {
 
 bool CFile::open(const std::string& name, const char* mode) {
   close();
@@ -93,7 +95,7 @@ bool CFile::size(std::uint64_t& bytes) const {
   return true;
 }
 
-bool CFile::identity(FileIdentity& identity) const {
+bool CFile::identity(Storage::FileIdentity& identity) const {
   struct stat info {};
   if (file_ == nullptr || ::fstat(::fileno(file_), &info) != 0) {
     return false;
@@ -119,4 +121,5 @@ bool CFile::close() {
   return closed;
 }
 
-}  // namespace Halvo::SwToolkit
+}  // namespace SwToolkit
+}  // namespace Halvo

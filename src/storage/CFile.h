@@ -8,7 +8,7 @@
 
 #include "toolkit/NullType.h"
 
-namespace Halvo::SwToolkit {
+namespace Halvo::Storage {
 
 // Which version of a file is on the disk: a save replaces the file by a new one, so another
 // identity means that somebody wrote it since.
@@ -22,6 +22,10 @@ struct FileIdentity {
   static bool Of(const std::string& path, FileIdentity& identity);
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+}  // namespace Halvo::Storage
+
+namespace Halvo::SwToolkit {
 
 // A C stream that closes itself. Every operation reports success as bool, and every operation
 // on a file that is not open fails.
@@ -48,7 +52,7 @@ class CFile : NoCopy {
   bool sync();
   // Size of the open file in bytes.
   bool size(std::uint64_t& bytes) const;
-  bool identity(FileIdentity& identity) const;
+  bool identity(Storage::FileIdentity& identity) const;
   // Takes the file's exclusive lock without waiting; false when another open file holds it.
   // The lock goes with the close, or with the process that held it.
   bool tryLock();

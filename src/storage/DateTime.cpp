@@ -7,7 +7,7 @@
 
 #include "toolkit/Diagnostics.h"
 
-namespace Halvo::Outdoor {
+namespace Halvo::Storage {
 namespace {
 
 using namespace std::chrono;
@@ -105,4 +105,4 @@ std::string DurationText(double seconds, std::string* error) {
   return twoDigits(wholeHours) + ":" + twoDigits(wholeMinutes);
 }
 
-}  // namespace Halvo::Outdoor
+}  // namespace Halvo::Storage

@@ -7,7 +7,7 @@
 
 // Start times, the grid's duration column and the KML track names meet here: a log keeps its
 // start as time_type, the regional texts work on the calendar value.
-namespace Halvo::Outdoor {
+namespace Halvo::Storage {
 
 // Calendar date-time value: days since 30 December 1899, the fraction being the time of day.
 using DateTimeValue = double;
@@ -33,4 +33,4 @@ DateTimeValue DateErrorValue();
 // ("SecToStrHHMMTime -> " and the reason) is then stored in *error when error is given.
 std::string DurationText(double seconds, std::string* error = nullptr);
 
-}  // namespace Halvo::Outdoor
+}  // namespace Halvo::Storage

@@ -28,7 +28,7 @@ struct LoadContext {
     friend auto operator<=>(const Extent&, const Extent&) = default;
   };
   const std::string* fileName;
-  const SwToolkit::FileIdentity* identity;
+  const FileIdentity* identity;
   std::uint32_t blobStart;
   std::uint64_t fileSize;
   std::vector<Extent> vectors;  // where each vector entry's elements lie
@@ -354,7 +354,7 @@ bool LogFile::Save() {
     }
     return false;
   }
-  SwToolkit::FileIdentity::Of(fileName_, identity_);
+  FileIdentity::Of(fileName_, identity_);
   return true;
 }
 
@@ -392,9 +392,8 @@ bool LogFile::Refuse(std::string reason) {
 }
 
 bool LogFile::TakeOthersChanges() {
-  SwToolkit::FileIdentity now;
-  if (identity_ == SwToolkit::FileIdentity{} || !SwToolkit::FileIdentity::Of(fileName_, now) ||
-      now == identity_) {
+  FileIdentity now;
+  if (identity_ == FileIdentity{} || !FileIdentity::Of(fileName_, now) || now == identity_) {
     return true;  // a new file, nobody wrote it since, or it went: written anew
   }
   LogFile disk(fileName_);

@@ -127,8 +127,8 @@ class LogFile {
   bool dirty_ = false;
   std::vector<value_type> entries_;
   bool loaded_ = false;
-  SwToolkit::FileIdentity identity_;  // of the version loaded or last saved
-  std::set<std::string> changed_;     // keys stored since then
+  FileIdentity identity_;          // of the version loaded or last saved
+  std::set<std::string> changed_;  // keys stored since then
   std::string damage_;
   std::string saveError_;
 };

@@ -32,8 +32,8 @@ class TLogVector {
   // count elements at the absolute position of the file named *source, not read yet. The
   // source is the owning container's file name and *identity the version of the file it
   // loaded; both outlive the vector.
-  TLogVector(const std::string* source, const SwToolkit::FileIdentity* identity,
-             std::uint64_t position, std::uint32_t count)
+  TLogVector(const std::string* source, const FileIdentity* identity, std::uint64_t position,
+             std::uint32_t count)
       : source_(source),
         identity_(identity),
         position_(position),
@@ -51,7 +51,7 @@ class TLogVector {
     const std::uint64_t bytes = std::uint64_t{count_} * sizeof(T);
     SwToolkit::CFile file;
     std::uint64_t fileSize = 0;
-    SwToolkit::FileIdentity now;
+    FileIdentity now;
     if (!file.open(*source_, "rb") || !file.identity(now) || now != *identity_ ||
         !file.size(fileSize) || !LiesWithin(position_, bytes, fileSize) ||
         !file.seek(static_cast<std::int64_t>(position_), SEEK_SET)) {
@@ -80,7 +80,7 @@ class TLogVector {
 
  private:
   const std::string* source_ = nullptr;
-  const SwToolkit::FileIdentity* identity_ = nullptr;
+  const FileIdentity* identity_ = nullptr;
   std::uint64_t position_ = 0;
   std::uint32_t count_ = 0;
   std::vector<T> elements_;

@@ -138,7 +138,7 @@ std::string OutdoorLogImp::DamageOf(Storage::LogFile& file) {
   }
   std::vector<unsigned char> start;
   if (!file.Get("STARTTIME", start) || start.size() != SwToolkit::time_type::kImageSize ||
-      !IsCalendarTime(SwToolkit::time_type::FromImage(start.data()))) {
+      !Storage::IsCalendarTime(SwToolkit::time_type::FromImage(start.data()))) {
     return "its STARTTIME is no time";
   }
   // A log whose samples are downloaded has them, even when there are none.

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-namespace Halvo::Outdoor {
+namespace Halvo::Storage {
 namespace {
 
 using namespace std::chrono;
@@ -61,4 +61,4 @@ std::string IsoUtcText(std::int64_t seconds) {
   return text;
 }
 
-}  // namespace Halvo::Outdoor
+}  // namespace Halvo::Storage

@@ -8,6 +8,9 @@
 #include "core/events/StringTable.h"
 
 namespace Halvo::Outdoor {
+using Platform::IEarthHost;
+using Platform::RegistryKey;
+using Platform::RegistryRoot;
 
 namespace {
 

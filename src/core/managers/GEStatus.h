@@ -34,7 +34,7 @@ struct GEStatus {
 };
 
 // Finds both editions through the host's registry and program files.
-GEStatus ComputeGEStatus(const IEarthHost& host);
+GEStatus ComputeGEStatus(const Platform::IEarthHost& host);
 
 // Takes the next number off the front of a version text: blanks at both ends are trimmed,
 // the leading decimal digits become the number, and they and the one separator after them

@@ -51,7 +51,7 @@ void GoogleManager::OpenDownloadPage() {
   setup_.defaultHandler->Open(setup_.downloadPage);
 }
 
-void GoogleManager::SetDefaultHandler(std::unique_ptr<IDefaultHandler> handler) {
+void GoogleManager::SetDefaultHandler(std::unique_ptr<Platform::IDefaultHandler> handler) {
   if (handler) {
     setup_.defaultHandler = std::move(handler);
   }

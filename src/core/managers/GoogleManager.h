@@ -35,8 +35,8 @@ class GoogleManager : public SwToolkit::TSingleton<GoogleManager> {
   // What the manager works with; the program's instance uses this computer's Google Earth,
   // xdg-open, the program's settings file and the current C locale.
   struct Setup {
-    std::unique_ptr<IEarthHost> host;
-    std::unique_ptr<IDefaultHandler> defaultHandler;
+    std::unique_ptr<Platform::IEarthHost> host;
+    std::unique_ptr<Platform::IDefaultHandler> defaultHandler;
     std::filesystem::path settingsFile;
     RegionalDateTime dateTime;
     std::string downloadPage = kDownloadPage;
@@ -55,7 +55,7 @@ class GoogleManager : public SwToolkit::TSingleton<GoogleManager> {
 
   // Set by the user interface once its windows exist; null shows no dialog.
   void SetExportDoneDialog(IExportDoneDialog* dialog) { dialog_ = dialog; }
-  void SetDefaultHandler(std::unique_ptr<IDefaultHandler> handler);
+  void SetDefaultHandler(std::unique_ptr<Platform::IDefaultHandler> handler);
   void SetDateTimeFormat(RegionalDateTime format) { setup_.dateTime = std::move(format); }
 
  private:

@@ -28,7 +28,7 @@ time_type HeaderStart(const r7_track_header& header) {
                          static_cast<std::int16_t>(header.Minute),
                          static_cast<std::int16_t>(header.Second),
                          0};
-  return ToTimeType(ToDateTimeValue(fields));
+  return Storage::ToTimeType(Storage::ToDateTimeValue(fields));
 }
 
 // The eight statistics of a header, in the order the log's fields are compared.

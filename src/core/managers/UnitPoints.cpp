@@ -34,8 +34,9 @@ OutdoorSampleData ToSample(const r7_track_point& point) {
 }
 
 std::optional<std::int64_t> PointUtcSeconds(const r7_track_point& point, int utcOffsetQuarters) {
-  return UtcSecondsOf(point.Year, point.Month, point.Day,
-                      point.Hour - LibraryHours(utcOffsetQuarters), point.Minute, point.Second);
+  return Storage::UtcSecondsOf(point.Year, point.Month, point.Day,
+                               point.Hour - LibraryHours(utcOffsetQuarters), point.Minute,
+                               point.Second);
 }
 
 UnitPoints UnitPoints::Convert(const r7_track_point* points, std::size_t count,
@@ -69,7 +70,7 @@ UnitPoints UnitPoints::Convert(const r7_track_point* points, std::size_t count,
 
 SwToolkit::time_type StartTimeUtc(const SwToolkit::time_type& headerStart,
                                   const std::vector<SampleTime>& times, int utcOffsetQuarters) {
-  const auto header = UtcSecondsOf(headerStart);
+  const auto header = Storage::UtcSecondsOf(headerStart);
   const SampleTime* first = nullptr;
   for (const SampleTime& time : times) {
     if (time.HasTime()) {
@@ -90,7 +91,7 @@ SwToolkit::time_type StartTimeUtc(const SwToolkit::time_type& headerStart,
       best = offset;
     }
   }
-  return UtcTimeOf(*header - best);
+  return Storage::UtcTimeOf(*header - best);
 }
 
 }  // namespace Halvo::Outdoor

@@ -23,6 +23,8 @@ namespace {
 using namespace Halvo::Outdoor;
 namespace fs = std::filesystem;
 namespace Flow = Halvo::Testing::FlowHarness;
+using Halvo::Storage::IsoUtcText;
+using Halvo::Storage::UtcSecondsOf;
 using Halvo::Testing::Journal;
 using namespace std::chrono_literals;
 

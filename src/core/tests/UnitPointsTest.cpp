@@ -37,7 +37,7 @@ TEST(UnitPointsTest, TheLibrarysWholeHourOffsetIsTakenOffAndCarriedAcrossDays) {
   for (const auto& c : cases) {
     const auto seconds = PointUtcSeconds(c.point, c.quarters);
     ASSERT_TRUE(seconds) << c.utc;
-    EXPECT_EQ(IsoUtcText(*seconds), c.utc) << c.quarters;
+    EXPECT_EQ(Storage::IsoUtcText(*seconds), c.utc) << c.quarters;
   }
   // Fields that are no time, once the offset is off, are not made into one.
   EXPECT_FALSE(PointUtcSeconds(Point(2009, 2, 29, 10, 0, 0), 0));
@@ -52,7 +52,7 @@ TEST(UnitPointsTest, CopiesOfTheRecordBeforeAreRepeatsAndBrokenTimesAreMarked) {
   const UnitPoints converted = UnitPoints::Convert(points.data(), points.size(), 8);
   ASSERT_EQ(converted.times.size(), points.size());
   ASSERT_EQ(converted.samples.size(), points.size());
-  const std::int64_t nine = *UtcSecondsOf(2009, 6, 14, 7, 0, 0);
+  const std::int64_t nine = *Storage::UtcSecondsOf(2009, 6, 14, 7, 0, 0);
   EXPECT_EQ(converted.times[0], (SampleTime{nine, 0, 0}));
   EXPECT_EQ(converted.times[1], (SampleTime{nine, SampleTime::kRepeat, 0}));
   EXPECT_EQ(converted.times[2], (SampleTime{nine + 5, 0, 0}));
@@ -65,7 +65,7 @@ TEST(UnitPointsTest, CopiesOfTheRecordBeforeAreRepeatsAndBrokenTimesAreMarked) {
 }
 
 TEST(UnitPointsTest, TheHeadersStartIsTakenAsUtcOrLocalTimeWhicheverFitsTheFirstPoint) {
-  const std::int64_t first = *UtcSecondsOf(2009, 6, 14, 7, 12, 5);
+  const std::int64_t first = *Storage::UtcSecondsOf(2009, 6, 14, 7, 12, 5);
   const std::vector<SampleTime> times{{0, SampleTime::kNoTime, 0}, {first, 0, 0}};
   const struct {
     int quarters;
@@ -79,7 +79,9 @@ TEST(UnitPointsTest, TheHeadersStartIsTakenAsUtcOrLocalTimeWhicheverFitsTheFirst
       {0, {2009, 6, 14, 7, 12, 5, 0}, "2009-06-14T07:12:05Z"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsoUtcText(*UtcSecondsOf(StartTimeUtc(c.header, times, c.quarters))), c.start)
+    EXPECT_EQ(
+        Storage::IsoUtcText(*Storage::UtcSecondsOf(StartTimeUtc(c.header, times, c.quarters))),
+        c.start)
         << c.quarters << " " << c.header.hour << ":" << c.header.minute;
   }
   // Without a time there is no start to find.

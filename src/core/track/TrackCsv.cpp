@@ -28,7 +28,7 @@ std::string CsvDocument(const TrackStatistics& track) {
   text.reserve(text.size() + track.Profile().size() * 80);
   for (const ProfilePoint& point : track.Profile()) {
     if (point.utcSeconds) {
-      text += IsoUtcText(*point.utcSeconds);
+      text += Storage::IsoUtcText(*point.utcSeconds);
     }
     text += ',';
     AppendFixed(text, point.latitude, 7);

@@ -24,11 +24,11 @@
 
 namespace {
 
-using Halvo::Communication::AnswerScript;
 using Halvo::Communication::CommPortAbs;
-using Halvo::Communication::ScriptedChannel;
 using Halvo::Communication::TAbstractFactory;
 using Halvo::Communication::TNewFactory;
+using R7Testing::AnswerScript;
+using R7Testing::ScriptedChannel;
 
 class Progress : public r7_progress_callback {
  public:
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TNewFactory<ScriptedChannel, CommPortAbs>::Bind(&script));
   TSerialPort port;
   // The scripted line answers at once; the pauses around opening and reading need not wait.
-  Halvo::Communication::SteppedClock clock;
+  SteppedClock clock;
   port.SetClock(&clock);
   port.SetPort(7);
   TR7Device device(&port);

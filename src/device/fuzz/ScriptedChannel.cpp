@@ -6,7 +6,10 @@
 #include "device/frames/CSPFrame.h"
 #include "device/frames/iTalkFrame.h"
 
-namespace Halvo::Communication {
+namespace R7Testing {
+
+using Halvo::Communication::CommPort;
+
 namespace {
 
 constexpr std::uint8_t kCspCarrier = 0xF3;
@@ -235,4 +238,4 @@ bool ScriptedChannel::close() {
   return true;
 }
 
-}  // namespace Halvo::Communication
+}  // namespace R7Testing

@@ -7,7 +7,7 @@
 
 #include "platform/comm/CommPortAbs.h"
 
-namespace Halvo::Communication {
+namespace R7Testing {
 
 // The unit's side of an in-memory line: what it answers to each request, taken from a byte
 // script (a fuzzer's input). Each answer starts with a selector byte that says what comes:
@@ -36,7 +36,7 @@ class AnswerScript {
 
 // A comm port that is always there: writes go to the script, which queues the answer; reads
 // take what is queued and never wait, so a time-out costs nothing.
-class ScriptedChannel : public CommPortAbs {
+class ScriptedChannel : public Halvo::Communication::CommPortAbs {
  public:
   explicit ScriptedChannel(AnswerScript* script) : m_script(script) {}
   ~ScriptedChannel() override = default;
@@ -68,4 +68,4 @@ class ScriptedChannel : public CommPortAbs {
   std::size_t m_readAt = 0;
 };
 
-}  // namespace Halvo::Communication
+}  // namespace R7Testing

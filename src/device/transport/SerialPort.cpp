@@ -35,8 +35,8 @@ void TSerialPort::Pause(int ms) {
   m_clock->Pause(ms);
 }
 
-void TSerialPort::SetClock(Halvo::Communication::TransportClock* clock) {
-  m_clock = clock != nullptr ? clock : &Halvo::Communication::TransportClock::Real();
+void TSerialPort::SetClock(TransportClock* clock) {
+  m_clock = clock != nullptr ? clock : &TransportClock::Real();
 }
 
 unsigned long TSerialPort::TimeoutOf(int ms) {

@@ -155,7 +155,7 @@ class TSerialPort
   TLog& GetLog() { return *m_log; }
   Halvo::Communication::CommPort& GetCommPort() { return *m_port; }
   // The clock of the transport's pauses; null gives back the real one. Not owned.
-  void SetClock(Halvo::Communication::TransportClock* clock);
+  void SetClock(TransportClock* clock);
 
   // Receives the number of waiting bytes when bytes arrive, once attached to the port.
   void SetDataCallback(std::function<void(std::size_t)> callback) {
@@ -222,7 +222,7 @@ class TSerialPort
   std::unique_ptr<TLog> m_log;
   std::function<void(std::size_t)> m_dataCallback;
   std::filesystem::path m_settingsFile;
-  Halvo::Communication::TransportClock* m_clock = &Halvo::Communication::TransportClock::Real();
+  TransportClock* m_clock = &TransportClock::Real();
 
   int m_portIndex = 0;
   char m_parity = 'N';

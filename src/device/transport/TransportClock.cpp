@@ -4,8 +4,6 @@
 #include <chrono>
 #include <thread>
 
-namespace Halvo::Communication {
-
 namespace {
 
 class SleepingClock : public TransportClock {
@@ -29,5 +27,3 @@ void SteppedClock::Pause(int ms) {
     m_elapsedMs += ms;
   }
 }
-
-}  // namespace Halvo::Communication

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: LGPL-3.0-or-later
 #pragma once
 
-namespace Halvo::Communication {
-
 // Where the transport takes its pauses: after opening a port, before reading the model
 // byte, while RTS is held up. The real clock sleeps. A stepped clock only counts, so that
 // a fuzz target or a test with a far end that answers at once runs at full speed and can
@@ -25,5 +23,3 @@ class SteppedClock : public TransportClock {
  private:
   long long m_elapsedMs = 0;
 };
-
-}  // namespace Halvo::Communication

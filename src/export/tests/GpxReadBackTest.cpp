@@ -38,7 +38,7 @@ struct Track {
 
 Track MakeTrack() {
   Track track;
-  const std::int64_t start = *UtcSecondsOf(2009, 12, 31, 23, 59, 50);
+  const std::int64_t start = *Storage::UtcSecondsOf(2009, 12, 31, 23, 59, 50);
   for (int i = 0; i < 40; ++i) {
     const double latitude = (i % 2 ? -1 : 1) * (47.3685528 + i * 1.03e-5);
     const double longitude = (i % 3 ? -1 : 1) * (179.9999999 - i * 2.17e-5);
@@ -74,7 +74,7 @@ std::int64_t SecondsOf(const std::string& date, const std::string& clock) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   std::sscanf(date.c_str(), "%d/%d/%d", &y, &mo, &d);
   std::sscanf(clock.c_str(), "%d:%d:%d", &h, &mi, &s);
-  return UtcSecondsOf(y, mo, d, h, mi, s).value_or(-1);
+  return Storage::UtcSecondsOf(y, mo, d, h, mi, s).value_or(-1);
 }
 
 void ExpectSamePoints(const std::vector<Point>& read, const std::vector<Point>& expected,

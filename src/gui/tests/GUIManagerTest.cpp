@@ -209,7 +209,7 @@ TEST_F(GUIManagerTest, WithoutAUnitItsStoredLogsAreListedAndExportedAsWithIt) {
     EXPECT_EQ(date.text, StartText(stored[row].start));
     EXPECT_EQ(date.bold, stored[row].status == LogStatusValue::kDownloaded);
     EXPECT_FALSE(date.strikeOut);
-    EXPECT_EQ(Cell(row, kColDuration).text, DurationText(stored[row].duration));
+    EXPECT_EQ(Cell(row, kColDuration).text, Storage::DurationText(stored[row].duration));
   }
   EXPECT_TRUE(std::filesystem::exists(unit / "120202000000.dat.damaged"));
   EXPECT_EQ(grid_->lblDevStatus()->text(),

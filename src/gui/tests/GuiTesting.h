@@ -47,7 +47,7 @@ inline void DoubleClick(QWidget* on, QPoint at) {
 }
 
 // Remembers what the desktop was asked to open instead of opening it.
-class RecordingHandler : public Outdoor::IDefaultHandler {
+class RecordingHandler : public Platform::IDefaultHandler {
  public:
   explicit RecordingHandler(std::vector<std::string>& opened) : opened_(opened) {}
   bool Open(const std::string& pathOrAddress) override {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 namespace {
 
 constexpr std::size_t kMaxSteps = 400;
@@ -70,4 +70,4 @@ std::vector<double> StepsBetween(double from, double to, double step) {
   return steps;
 }
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

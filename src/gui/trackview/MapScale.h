@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 
 // The scale bar: a round ground length (1, 2 or 5 × a power of ten metres) that fits in
 // `maxPixels` at `metresPerPixel`, its length on the screen and its label ("500 m", "2 km").
@@ -23,4 +23,4 @@ double DegreeStep(double span, int maxCount);
 // The multiples of `step` from `from` to `to` (inclusive), at most a few hundred.
 std::vector<double> StepsBetween(double from, double to, double step);
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

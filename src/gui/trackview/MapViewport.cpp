@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 
 MapViewport::MapViewport(double width, double height) : width_(width), height_(height) {}
 
@@ -83,4 +83,4 @@ WorldBox BoundsOf(const std::vector<WorldPoint>& points) {
   return box;
 }
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

@@ -5,7 +5,7 @@
 
 #include "gui/trackview/WebMercator.h"
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 
 // A point on the map widget, in logical (device-independent) pixels from its top left corner.
 struct ScreenPoint {
@@ -64,4 +64,4 @@ struct WorldBox {
 };
 WorldBox BoundsOf(const std::vector<WorldPoint>& points);
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 
 std::vector<ProfileColumn> ReduceToColumns(std::span<const double> x, std::span<const double> y,
                                            double x0, double x1, int columns) {
@@ -62,4 +62,4 @@ ValueRange RangeOf(std::span<const double> values) {
   return low <= high ? ValueRange{low, high} : ValueRange{};
 }
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 
 // What one pixel column of a profile holds: the lowest and highest value of every point that
 // falls in it, and the first and last in track order (to join it to its neighbours).
@@ -35,4 +35,4 @@ struct ValueRange {
 };
 ValueRange RangeOf(std::span<const double> values);
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 
 int TileZoomFor(int zoom, double devicePixelRatio) {
   return std::clamp(zoom + (devicePixelRatio > 1.25 ? 1 : 0), kMinZoom, kMaxZoom);
@@ -53,4 +53,4 @@ TileRect PlaceTile(const MapViewport& view, TileIndex tile) {
   return {corner, far.x - corner.x};
 }
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

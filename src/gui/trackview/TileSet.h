@@ -6,7 +6,7 @@
 #include "gui/trackview/MapViewport.h"
 #include "gui/trackview/WebMercator.h"
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 
 // The tile level drawn for a zoom level on a screen with that many device pixels per logical
 // pixel: one level deeper on a high-density screen, so that a tile pixel is a device pixel.
@@ -24,4 +24,4 @@ struct TileRect {
 };
 TileRect PlaceTile(const MapViewport& view, TileIndex tile);
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

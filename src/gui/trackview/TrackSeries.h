@@ -6,7 +6,7 @@
 
 #include "gui/trackview/WebMercator.h"
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 
 // A track as the view draws it: one entry per sample of the log, in track order, every
 // vector of the same length (times and speeds empty when the log has no times).
@@ -21,4 +21,4 @@ struct TrackSeries {
   bool HasTimes() const { return !seconds.empty() && seconds.size() == world.size(); }
 };
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 
 TrackSimplifier::TrackSimplifier(const std::vector<WorldPoint>* points) : points_(points) {}
 
@@ -55,4 +55,4 @@ std::optional<std::uint32_t> NearestOnScreen(const MapViewport& view,
   return nearest;
 }
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

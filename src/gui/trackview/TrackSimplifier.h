@@ -9,7 +9,7 @@
 #include "gui/trackview/MapViewport.h"
 #include "gui/trackview/WebMercator.h"
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 
 // The track's points worth drawing at each zoom level. A point is kept when it lies at least
 // the tolerance (in screen pixels) from the last point kept, so every point left out lies
@@ -38,4 +38,4 @@ std::optional<std::uint32_t> NearestOnScreen(const MapViewport& view,
                                              const std::vector<std::uint32_t>& candidates,
                                              ScreenPoint at, double radius);
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 namespace {
 
 constexpr double kEquatorMetres = 40075016.685578488;  // 2π × the WGS84 semi-major axis
@@ -60,4 +60,4 @@ double MetresPerPixel(double latitude, int zoom) {
   return kEquatorMetres * std::cos(phi) / WorldPixels(zoom);
 }
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

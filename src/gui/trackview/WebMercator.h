@@ -9,7 +9,7 @@
 // position onto the unit square, x from 0 at 180° W to 1 at 180° E, y from 0 at the northern
 // edge (about 85.05° N) to 1 at the southern one. At zoom z the world is 256 × 2^z pixels wide
 // and 2^z tiles of 256 pixels each way; tile (x, y) covers world pixels [256x, 256x + 256).
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 
 inline constexpr int kTileSize = 256;  // pixels of a tile, each way
 inline constexpr int kMinZoom = 0;
@@ -53,4 +53,4 @@ TileIndex TileAt(GeoPoint position, int zoom);
 // zoom 0: the WGS84 equator's length / 256).
 double MetresPerPixel(double latitude, int zoom);
 
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

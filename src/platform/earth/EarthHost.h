@@ -8,7 +8,7 @@
 
 // Header only, like Registry.h: what the Google Earth detection and launch need from the
 // platform, so that the detection is written once.
-namespace Halvo::Outdoor {
+namespace Halvo::Platform {
 
 // How the platform spells Google Earth's program files.
 struct GEConventions {
@@ -47,4 +47,4 @@ class IDefaultHandler {
   virtual bool Open(const std::string& pathOrAddress) = 0;
 };
 
-}  // namespace Halvo::Outdoor
+}  // namespace Halvo::Platform

@@ -21,7 +21,7 @@ int SpawnDetached(const std::filesystem::path& program, const std::vector<std::s
 std::filesystem::path FindInPath(const std::string& name);
 
 // The desktop's default handler through xdg-open (found in $PATH when asked).
-class XdgOpenHandler : public Outdoor::IDefaultHandler {
+class XdgOpenHandler : public IDefaultHandler {
  public:
   bool Open(const std::string& pathOrAddress) override;
 };

@@ -4,8 +4,8 @@
 #include <sys/types.h>
 
 #include "platform/earth/EarthHost.h"
-#include "platform/version/HostRoots.h"
 #include "platform/earth/LinuxRegistry.h"
+#include "platform/version/HostRoots.h"
 #include "platform/version/VersionInfo.h"
 
 namespace Halvo::Platform {
@@ -16,12 +16,12 @@ namespace Halvo::Platform {
 // database, and the program started directly. Every path goes through the roots, so a test
 // can point the whole host at a fake tree. Only programs of the user or of root are started
 // (StartableBy). Used from one thread (the window thread).
-class LinuxEarthHost : public Outdoor::IEarthHost {
+class LinuxEarthHost : public IEarthHost {
  public:
   explicit LinuxEarthHost(HostRoots roots = HostRoots::FromEnvironment());
 
-  const Outdoor::IRegistry& Registry() const override { return registry_; }
-  const Outdoor::GEConventions& Conventions() const override { return conventions_; }
+  const IRegistry& Registry() const override { return registry_; }
+  const GEConventions& Conventions() const override { return conventions_; }
   bool FileExists(const std::string& path) const override;
   std::optional<std::string> VersionText(const std::string& path) const override;
   bool RunProgram(const std::string& path, const std::string& argument) override;
@@ -30,7 +30,7 @@ class LinuxEarthHost : public Outdoor::IEarthHost {
 
  private:
   HostRoots roots_;
-  Outdoor::GEConventions conventions_;
+  GEConventions conventions_;
   LinuxRegistry registry_;
   mutable VersionReader versions_;
 };

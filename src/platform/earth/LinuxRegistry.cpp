@@ -6,9 +6,6 @@
 
 namespace Halvo::Platform {
 namespace fs = std::filesystem;
-using Outdoor::RegistryKey;
-using Outdoor::RegistryRoot;
-using Outdoor::SameRegistryName;
 
 namespace {
 
@@ -49,7 +46,7 @@ LinuxRegistry::LinuxRegistry(HostRoots roots)
     : roots_(std::move(roots)), files_(&KeyFile::Load), desktop_(roots_) {}
 
 std::optional<RegistryKey> LinuxRegistry::OpenKey(RegistryRoot root, std::string_view path) const {
-  const Parts parts = Outdoor::SplitKeyPath(path);
+  const Parts parts = SplitKeyPath(path);
   switch (root) {
     case RegistryRoot::CurrentUser:
       return CurrentUserKey(parts);

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/earth/Registry.h"
 #include "platform/earth/DesktopApps.h"
+#include "platform/earth/KeyFile.h"
+#include "platform/earth/Registry.h"
 #include "platform/version/FileCache.h"
 #include "platform/version/HostRoots.h"
-#include "platform/earth/KeyFile.h"
 
 namespace Halvo::Platform {
 
@@ -28,23 +28,22 @@ namespace Halvo::Platform {
 //  - classes root "\.kml": the desktop-file id of the default application for KML files;
 //    "\<id>\shell\open\command": that desktop file's Exec= line without field codes.
 // Every other key does not exist. Not thread-safe (it keeps what it read).
-class LinuxRegistry : public Outdoor::IRegistry {
+class LinuxRegistry : public IRegistry {
  public:
   explicit LinuxRegistry(HostRoots roots);
 
-  std::optional<Outdoor::RegistryKey> OpenKey(Outdoor::RegistryRoot root,
-                                              std::string_view path) const override;
+  std::optional<RegistryKey> OpenKey(RegistryRoot root, std::string_view path) const override;
 
  private:
   using Parts = std::vector<std::string>;
 
-  std::optional<Outdoor::RegistryKey> CurrentUserKey(const Parts& parts) const;
-  std::optional<Outdoor::RegistryKey> UsersKey(const Parts& parts) const;
-  std::optional<Outdoor::RegistryKey> ClassesKey(const Parts& parts) const;
+  std::optional<RegistryKey> CurrentUserKey(const Parts& parts) const;
+  std::optional<RegistryKey> UsersKey(const Parts& parts) const;
+  std::optional<RegistryKey> ClassesKey(const Parts& parts) const;
   // A Google Earth key ("Software\Google\<edition>") of the user whose config folder is given.
-  std::optional<Outdoor::RegistryKey> EarthKey(const std::filesystem::path& configHome,
-                                               const Parts& parts) const;
-  std::optional<Outdoor::RegistryKey> MuiCacheKey() const;
+  std::optional<RegistryKey> EarthKey(const std::filesystem::path& configHome,
+                                      const Parts& parts) const;
+  std::optional<RegistryKey> MuiCacheKey() const;
   // User profiles: name and home folder, in name order.
   std::map<std::string, std::filesystem::path> Profiles() const;
 

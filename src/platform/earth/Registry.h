@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-// Header only: declared beside the Linux backend that implements it, below the export
-// detection that reads it.
-namespace Halvo::Outdoor {
+// Header only: declared beside the Linux backend that implements it, below the Google
+// Earth detection of the core that reads it.
+namespace Halvo::Platform {
 
 // The registry roots that the Google Earth detection reads.
 enum class RegistryRoot {
@@ -84,4 +84,4 @@ class IRegistry {
   virtual std::optional<RegistryKey> OpenKey(RegistryRoot root, std::string_view path) const = 0;
 };
 
-}  // namespace Halvo::Outdoor
+}  // namespace Halvo::Platform

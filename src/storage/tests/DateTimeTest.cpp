@@ -10,7 +10,7 @@
 #include "storage/TimeType.h"
 #include "storage/tests/StorageTestSupport.h"
 
-namespace Halvo::Outdoor {
+namespace Halvo::Storage {
 namespace {
 
 using Storage::Testing::StorageTest;
@@ -123,4 +123,4 @@ TEST(TimeType, ImageIsSevenLittleEndianFields) {
 }
 
 }  // namespace
-}  // namespace Halvo::Outdoor
+}  // namespace Halvo::Storage

@@ -189,8 +189,8 @@ TEST(UtcTimeTest, CalendarTimesAndSecondsConvertBothWays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(UtcSecondsOf(c.y, c.mo, c.d, c.h, c.mi, c.s), c.seconds);
-    EXPECT_EQ(IsoUtcText(c.seconds), c.text);
+    EXPECT_EQ(Storage::UtcSecondsOf(c.y, c.mo, c.d, c.h, c.mi, c.s), c.seconds);
+    EXPECT_EQ(Storage::IsoUtcText(c.seconds), c.text);
     const time_type t{static_cast<std::int16_t>(c.y),
                       static_cast<std::int16_t>(c.mo),
                       static_cast<std::int16_t>(c.d),
@@ -198,8 +198,8 @@ TEST(UtcTimeTest, CalendarTimesAndSecondsConvertBothWays) {
                       static_cast<std::int16_t>(c.mi),
                       static_cast<std::int16_t>(c.s),
                       0};
-    EXPECT_EQ(UtcTimeOf(c.seconds), t);
-    EXPECT_EQ(UtcSecondsOf(t), c.seconds);
+    EXPECT_EQ(Storage::UtcTimeOf(c.seconds), t);
+    EXPECT_EQ(Storage::UtcSecondsOf(t), c.seconds);
   }
 }
 
@@ -212,10 +212,10 @@ TEST(UtcTimeTest, FieldsThatAreNoTimeGiveNone) {
                         {2009, 1, 1, -1, 0, 0}, {2009, 1, 1, 0, 60, 0}, {2009, 1, 1, 0, 0, 60},
                         {2009, 1, 1, 0, -3, 0}};
   for (const Case& c : cases) {
-    EXPECT_EQ(UtcSecondsOf(c.y, c.mo, c.d, c.h, c.mi, c.s), std::nullopt)
+    EXPECT_EQ(Storage::UtcSecondsOf(c.y, c.mo, c.d, c.h, c.mi, c.s), std::nullopt)
         << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
   }
-  EXPECT_EQ(IsoUtcText(-100000000000), "");
+  EXPECT_EQ(Storage::IsoUtcText(-100000000000), "");
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ class DeviceSearchTest : public ::testing::Test {
 
   UnitServer m_unit{Scenario{}, {}};
   PtyPeer m_silent[std::size(kSilentPorts)];
-  Halvo::Communication::SteppedClock m_clock;
+  SteppedClock m_clock;
   TSerialPort m_port;
   LogCapture m_log{m_port.GetLog()};
 };

@@ -10,7 +10,7 @@
 #include "gui/trackview/TileSet.h"
 #include "gui/trackview/WebMercator.h"
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 namespace {
 
 // Tiles of known places, as the tile servers number them.
@@ -161,4 +161,4 @@ TEST(MapScaleTest, StepsForAxesAndGraticules) {
 }
 
 }  // namespace
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

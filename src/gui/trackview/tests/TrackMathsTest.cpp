@@ -10,7 +10,7 @@
 #include "gui/trackview/ProfileReduction.h"
 #include "gui/trackview/TrackSimplifier.h"
 
-namespace Halvo::TrackView {
+namespace Halvo::Outdoor::TrackView {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -162,4 +162,4 @@ TEST(ProfileReductionTest, PointerPositionToTheNearestPoint) {
 }
 
 }  // namespace
-}  // namespace Halvo::TrackView
+}  // namespace Halvo::Outdoor::TrackView

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Halvo::Testing::FakeTree& tree = Halvo::Testing::FuzzTree("earth-conf-fuzzer");
   Halvo::Testing::FuzzWrite(tree, "/home/alice/.config/Google/GoogleEarthPro.conf", text);
   const Halvo::Platform::LinuxRegistry registry(tree.Roots());
-  const auto key = registry.OpenKey(Halvo::Outdoor::RegistryRoot::CurrentUser,
+  const auto key = registry.OpenKey(Halvo::Platform::RegistryRoot::CurrentUser,
                                     "\\Software\\Google\\Google Earth Pro");
   if (key) {
     for (const std::string& name : key->ValueNames()) {

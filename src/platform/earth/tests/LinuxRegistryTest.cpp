@@ -9,8 +9,8 @@
 
 namespace {
 
-using Halvo::Outdoor::RegistryRoot;
 using Halvo::Platform::LinuxRegistry;
+using Halvo::Platform::RegistryRoot;
 using Halvo::Testing::FakeTree;
 
 constexpr const char* kPlus = "\\Software\\Google\\Google Earth Plus";

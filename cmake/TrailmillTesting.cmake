@@ -15,32 +15,43 @@ function(_trailmill_require_sources name)
   endforeach()
 endfunction()
 
-# _trailmill_program(NAME ...): parses SOURCES, LIBS, LABELS and TIMEOUT into ARG_* of the
-# caller and adds the executable.
+# _trailmill_program(NAME ...): parses EACH_CASE, SOURCES, LIBS, LABELS and TIMEOUT into ARG_*
+# of the caller and adds the executable.
 macro(_trailmill_program name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   _trailmill_require_sources(${name} ${ARG_SOURCES})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endmacro()
 
-# trailmill_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+# trailmill_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [EACH_CASE])
 # One test executable per call, registered with CTest as one test so that test cases that
-# share a settings file beside the executable never run at the same time.
+# share a settings file beside the executable never run at the same time. With EACH_CASE,
+# whose cases share nothing, every case is a CTest test of its own ("NAME.<case>"), so that
+# they run side by side; the TIMEOUT is then each case's.
 function(trailmill_gtest name)
   if(NOT TRAILMILL_TESTS)
     return()
   endif()
   _trailmill_program(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(_properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    list(APPEND _properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_EACH_CASE)
+    include(GoogleTest)
+    # Listed when CTest starts, by the program itself: a sanitizer build may be slow to start.
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." EXTRA_ARGS --gtest_color=no
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${_properties})
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES ${_properties}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
 endfunction()
 

@@ -45,7 +45,7 @@ bool UnitServer::Start(std::string& error) {
     error = "eventfd failed";
     return false;
   }
-  pty_ = PtyMaster::Open(error);
+  pty_ = Platform::PseudoTerminal::Open(Platform::PseudoTerminal::Line::Raw, error);
   if (!pty_) {
     return false;
   }

@@ -3,18 +3,19 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/PseudoTerminal.h"
 #include "simulator/FaultPlan.h"
 #include "simulator/LinePacing.h"
-#include "simulator/PtyMaster.h"
 #include "simulator/RequestAssembler.h"
 #include "simulator/Scenario.h"
 #include "simulator/SimulatedUnit.h"
+#include "simulator/WakeUp.h"
 
 namespace Halvo::Simulator {
 
@@ -88,7 +89,7 @@ class UnitServer {
   FaultPlan faults_;
   LinePacing pacing_;
   RequestAssembler assembler_;
-  std::unique_ptr<PtyMaster> pty_;
+  std::optional<Platform::PseudoTerminal> pty_;
   std::string devicePath_;
   WakeUp stopSignal_;
   WakeUp finishedSignal_;

@@ -4,16 +4,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/PseudoTerminal.h"
+#include "platform/UniqueFd.h"
 #include "testing/ProgramCall.h"
 
 namespace Halvo::Testing {
@@ -32,30 +33,20 @@ class CliRun {
   CliRun(const std::filesystem::path& program, const std::vector<std::string>& arguments,
          const std::filesystem::path& folder, bool terminal = false) {
     const ProgramCall call(program, arguments);
-    int outPipe[2] = {-1, -1};
-    int errPipe[2] = {-1, -1};
-    if (!(terminal ? OpenTerminal(outPipe) : ::pipe2(outPipe, O_CLOEXEC) == 0) ||
-        ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    Platform::UniqueFd outEnd;
+    Platform::UniqueFd errEnd;
+    if (!(terminal ? OpenTerminal(out_, outEnd) : OpenPipe(out_, outEnd)) ||
+        !OpenPipe(err_, errEnd)) {
       return;
     }
-    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    pid_ = call.Start(nothing, outPipe[1], errPipe[1], folder.c_str());
-    ::close(nothing);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    out_ = outPipe[0];
-    err_ = errPipe[0];
+    const Platform::UniqueFd nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    pid_ = call.Start(nothing.get(), outEnd.get(), errEnd.get(), folder.c_str());
   }
 
   ~CliRun() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {out_, err_}) {
-      if (fd >= 0) {
-        ::close(fd);
-      }
     }
   }
   CliRun(const CliRun&) = delete;
@@ -96,22 +87,24 @@ class CliRun {
   }
 
  private:
-  static bool OpenTerminal(int ends[2]) {
-    std::string path;
-    ends[0] = Platform::OpenPseudoTerminal(path).release();
-    if (ends[0] < 0) {
+  // A pseudo-terminal: this side reads the master, the program writes to the other end.
+  static bool OpenTerminal(Platform::UniqueFd& read, Platform::UniqueFd& write) {
+    std::string error;
+    auto terminal = Platform::PseudoTerminal::Open(Platform::PseudoTerminal::Line::AsMade, error);
+    if (!terminal) {
       return false;
     }
-    ends[1] = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    return ends[1] >= 0;
+    write.reset(::open(terminal->DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    read = terminal->TakeFd();
+    return write.valid();
   }
 
   // Reads what is there; false once both streams ended or the deadline passed.
   bool Pump(std::chrono::steady_clock::time_point deadline) {
-    pollfd streams[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    pollfd streams[2] = {{out_.get(), POLLIN, 0}, {err_.get(), POLLIN, 0}};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if ((out_ < 0 && err_ < 0) || left.count() <= 0 ||
+    if ((!out_.valid() && !err_.valid()) || left.count() <= 0 ||
         ::poll(streams, 2, static_cast<int>(left.count())) <= 0) {
       return false;
     }
@@ -121,23 +114,22 @@ class CliRun {
   }
 
   // A pseudo-terminal reports the end of its other side as EIO rather than as end of file.
-  static void ReadFrom(const pollfd& stream, int& fd, std::string& text) {
-    if (fd < 0 || stream.revents == 0) {
+  static void ReadFrom(const pollfd& stream, Platform::UniqueFd& fd, std::string& text) {
+    if (!fd.valid() || stream.revents == 0) {
       return;
     }
     char buffer[4096];
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
     if (count > 0) {
       text.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0 || errno != EINTR) {
-      ::close(fd);
-      fd = -1;
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+      fd.reset();
     }
   }
 
   pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
+  Platform::UniqueFd out_;
+  Platform::UniqueFd err_;
   Result result_;
 };
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/UniqueFd.h"
 
 namespace Halvo::Testing {
 
@@ -51,5 +54,16 @@ class ProgramCall {
   std::vector<std::string> words_;
   std::vector<char*> argv_;
 };
+
+// A new pipe, both ends closed on exec (a child gets only what ProgramCall::Start hands it).
+inline bool OpenPipe(Platform::UniqueFd& read, Platform::UniqueFd& write) {
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    return false;
+  }
+  read.reset(ends[0]);
+  write.reset(ends[1]);
+  return true;
+}
 
 }  // namespace Halvo::Testing

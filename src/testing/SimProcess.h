@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "testing/ProgramCall.h"
 
 namespace Halvo::Testing {
@@ -22,16 +22,14 @@ class SimProcess {
  public:
   SimProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
     const ProgramCall call(program, arguments);
-    int out[2];
-    int in[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) {
+    Platform::UniqueFd outEnd;
+    Platform::UniqueFd inEnd;
+    if (!OpenPipe(stdout_, outEnd) || !OpenPipe(inEnd, stdin_)) {
       return;
     }
-    pid_ = call.Start(in[0], out[1], -1);
-    ::close(out[1]);
-    ::close(in[0]);
-    stdout_ = out[0];
-    stdin_ = in[1];
+    pid_ = call.Start(inEnd.get(), outEnd.get(), -1);
+    outEnd.reset();
+    inEnd.reset();
     path_ = ReadLine(std::chrono::seconds(10));
   }
 
@@ -50,12 +48,8 @@ class SimProcess {
       ::waitpid(pid_, &status, 0);
       pid_ = -1;
     }
-    for (int* fd : {&stdout_, &stdin_}) {
-      if (*fd >= 0) {
-        ::close(*fd);
-        *fd = -1;
-      }
-    }
+    stdout_.reset();
+    stdin_.reset();
   }
 
   // The next line the simulator prints (without its newline), or empty after the time-out.
@@ -63,14 +57,14 @@ class SimProcess {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{stdout_, POLLIN, 0};
+      pollfd p{stdout_.get(), POLLIN, 0};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
         break;
       }
       char c = 0;
-      if (::read(stdout_, &c, 1) != 1) {
+      if (::read(stdout_.get(), &c, 1) != 1) {
         break;
       }
       if (c == '\n') {
@@ -83,8 +77,8 @@ class SimProcess {
 
  private:
   pid_t pid_ = -1;
-  int stdout_ = -1;
-  int stdin_ = -1;
+  Platform::UniqueFd stdout_;
+  Platform::UniqueFd stdin_;
   std::string path_;
 };
 

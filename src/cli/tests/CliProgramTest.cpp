@@ -33,15 +33,16 @@
 #include "core/managers/LogManager.h"
 #include "core/testing/FlowHarness.h"
 #include "export/KmlWriter.h"
-#include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 #include "storage/OutdoorLog.h"
+#include "testing/BinFolder.h"
 #include "testing/CliRun.h"
 #include "testing/SimProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Halvo::Testing::BinFolder;
 using namespace std::chrono_literals;
 using Halvo::Testing::CliRun;
 using Halvo::Testing::SimProcess;
@@ -50,10 +51,6 @@ using namespace Halvo::Outdoor;
 constexpr int kSimPort = 200;
 constexpr std::size_t kSampleLogs = 6;
 constexpr const char* kSampleSerial = "05180099";
-
-fs::path BinFolder() {
-  return Halvo::Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
-}
 
 std::string Contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

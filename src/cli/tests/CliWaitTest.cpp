@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
+#include "testing/BinFolder.h"
 #include "testing/CliRun.h"
 #include "testing/SimProcess.h"
 #include "testing/TempFolder.h"
@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Halvo::Testing::BinFolder;
 using namespace std::chrono_literals;
 using Halvo::Testing::CliRun;
 using Halvo::Testing::SimProcess;
@@ -27,10 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kWaiting = "No unit found yet: waiting for it to be plugged in.";
 constexpr std::size_t kSampleLogs = 6;
-
-fs::path BinFolder() {
-  return Halvo::Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
-}
 
 class CliWaitTest : public ::testing::Test {
  protected:

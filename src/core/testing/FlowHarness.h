@@ -20,6 +20,7 @@
 #include "core/testing/UnitLink.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
+#include "testing/BinFolder.h"
 #include "testing/SimProcess.h"
 #include "toolkit/FunctorMgr.h"
 #include "toolkit/ReceiverQueue.h"
@@ -117,10 +118,6 @@ class Journal {
 namespace FlowHarness {
 
 inline constexpr int kUnitPort = 200;
-
-inline std::filesystem::path BinFolder() {
-  return Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
-}
 
 // The settings file of the test program, which the device library reads as well.
 inline Platform::SettingsFile Settings() {

@@ -30,7 +30,7 @@ class CoreFlowTest : public ::testing::Test {
   static void SetUpTestSuite() { Flow::StartManagers(Window(), Root()); }
 
   static Halvo::SwToolkit::ReceiverQueue& Window() { return Flow::Window(); }
-  static fs::path Root() { return Flow::BinFolder() / "core-flow-logs"; }
+  static fs::path Root() { return Halvo::Testing::BinFolder() / "core-flow-logs"; }
 
   void SetUp() override { Flow::MakeEmpty(Root()); }
 

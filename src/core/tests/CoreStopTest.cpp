@@ -22,7 +22,7 @@ TEST(CoreStopTest, ClosingDuringTheLogListStopsBeforeTheNextHeader) {
   // The device manager lives until the program ends, and its worker may be between its last
   // look at the stop flag and its post: the queue it posts to must outlive it.
   Halvo::SwToolkit::ReceiverQueue& window = Flow::Window();
-  const std::filesystem::path logs = Flow::BinFolder() / "core-stop-logs";
+  const std::filesystem::path logs = Halvo::Testing::BinFolder() / "core-stop-logs";
   std::filesystem::create_directories(logs);
   Flow::StartManagers(window, logs);
 

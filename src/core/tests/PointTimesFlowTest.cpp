@@ -91,7 +91,7 @@ std::string ScenarioText(int quarters, const std::vector<PlannedLog>& logs) {
 class PointTimesFlowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Flow::StartManagers(Flow::Window(), Root()); }
-  static fs::path Root() { return Flow::BinFolder() / "point-times-logs"; }
+  static fs::path Root() { return Halvo::Testing::BinFolder() / "point-times-logs"; }
 
   void SetUp() override { Flow::MakeEmpty(Root()); }
 

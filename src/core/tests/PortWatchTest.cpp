@@ -68,8 +68,8 @@ class PortWatchTest : public ::testing::Test {
   static void SetUpTestSuite() { Flow::StartManagers(Window(), Root()); }
 
   static Halvo::SwToolkit::ReceiverQueue& Window() { return Flow::Window(); }
-  static fs::path Root() { return Flow::BinFolder() / "port-watch-logs"; }
-  static fs::path Links() { return Flow::BinFolder() / "port-watch-links"; }
+  static fs::path Root() { return Halvo::Testing::BinFolder() / "port-watch-logs"; }
+  static fs::path Links() { return Halvo::Testing::BinFolder() / "port-watch-links"; }
   // Where the user's settings say the unit's port is; absent until it is plugged in.
   static fs::path UnitPort() { return Links() / "usb-R7_unit-if00-port0"; }
 
@@ -118,7 +118,7 @@ class PortWatchTest : public ::testing::Test {
   }
 
   static std::unique_ptr<SimProcess> StartSim(const std::vector<std::string>& arguments = {}) {
-    auto sim = std::make_unique<SimProcess>(Flow::BinFolder() / "r7sim", arguments);
+    auto sim = std::make_unique<SimProcess>(Halvo::Testing::BinFolder() / "r7sim", arguments);
     EXPECT_FALSE(sim->DevicePath().empty()) << "r7sim did not start";
     return sim;
   }

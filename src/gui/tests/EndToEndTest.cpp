@@ -15,6 +15,7 @@
 #include "gui/tests/GuiTesting.h"
 #include "platform/ProgramPaths.h"
 #include "storage/OutdoorLog.h"
+#include "testing/BinFolder.h"
 
 // The program against the simulated unit, on a real display (Xvfb): every log is
 // downloaded and listed in bold, a double-click exports one to a stand-in Google Earth.
@@ -23,12 +24,9 @@ namespace {
 
 using Testing::WaitFor;
 namespace fs = std::filesystem;
+using Testing::BinFolder;
 
 constexpr int kSampleLogs = 6;  // logs of the sample scenario that r7sim serves
-
-fs::path BinFolder() {
-  return Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
-}
 
 // r7sim on a pseudo-terminal; it stops when its standard input closes.
 class SimulatedUnit {

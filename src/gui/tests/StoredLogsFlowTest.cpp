@@ -17,9 +17,9 @@
 #include "gui/LogGrid.h"
 #include "gui/TfrmPathwickMain.h"
 #include "gui/tests/GuiTesting.h"
-#include "platform/ProgramPaths.h"
 #include "platform/earth/LinuxEarthHost.h"
 #include "platform/version/testing/FakeTree.h"
+#include "testing/BinFolder.h"
 #include "testing/SimProcess.h"
 
 // The program's window with all its managers, the real libr7.so and r7sim: the logs stored for
@@ -28,14 +28,11 @@ namespace Halvo::Outdoor {
 namespace {
 
 namespace fs = std::filesystem;
+using Testing::BinFolder;
 using Testing::WaitFor;
 
 constexpr int kSampleLogs = 6;  // logs of the sample unit that r7sim serves
 constexpr const char* kSerial = "05180099";
-
-fs::path BinFolder() {
-  return Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,13 +8,13 @@
 
 #include <chrono>
 
-#include "../tests/HandBuilt.h"
 #include "simulator/SyntheticLog.h"
 #include "simulator/UnitServer.h"
+#include "testing/HandBuilt.h"
 #include "testing/PtyClient.h"
 
 namespace Halvo::Simulator::Testing {
-using ::Halvo::Testing::PtyClient;
+using namespace ::Halvo::Testing;
 namespace {
 
 constexpr int kBaud = 115200;
@@ -39,9 +39,9 @@ void FetchLogInBatches(benchmark::State& state) {
       const Bytes request = ItalkPackage(
           0x47, id, {std::uint8_t(first >> 8), std::uint8_t(first), 0, std::uint8_t(count), 0, 1});
       id = static_cast<std::int16_t>(id % 100 + 1);
-      client.Send(request);
+      client.Write(request);
       const std::size_t answerSize = 25 + 4 + 30 * count;
-      if (client.Receive(answerSize, std::chrono::seconds(2)).size() != answerSize) {
+      if (client.Read(answerSize, std::chrono::seconds(2)).size() != answerSize) {
         state.SkipWithError("short answer");
         return;
       }

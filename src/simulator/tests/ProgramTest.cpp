@@ -13,16 +13,15 @@
 #include <fstream>
 #include <thread>
 
-#include "HandBuilt.h"
 #include "simulator/Scenario.h"
+#include "testing/HandBuilt.h"
 #include "testing/ProgramCall.h"
 #include "testing/PtyClient.h"
 
 extern char** environ;
 
 namespace Halvo::Simulator::Testing {
-using ::Halvo::Testing::Hex;
-using ::Halvo::Testing::PtyClient;
+using namespace ::Halvo::Testing;
 namespace {
 
 using namespace std::chrono_literals;
@@ -123,11 +122,11 @@ TEST(Program, PrintsThePathFirstAndServesTheSampleUnitUntilStdinCloses) {
   ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
   {
     PtyClient client(path);
-    ASSERT_TRUE(client.Send(kModelRequest));
-    EXPECT_EQ(Hex(client.Receive(kModelAnswer.size(), 2000ms)), Hex(kModelAnswer));
+    ASSERT_TRUE(client.Write(kModelRequest));
+    EXPECT_EQ(Hex(client.Read(kModelAnswer.size(), 2000ms)), Hex(kModelAnswer));
     // The sample unit's serial number: 05 12 00 63.
-    ASSERT_TRUE(client.Send(ItalkPackage(0xF3, 2, CspPackage(0x05, {0x00, 0x68, 0x04}))));
-    const Bytes serial = ItalkData(client.Receive(25 + 12, 2000ms));
+    ASSERT_TRUE(client.Write(ItalkPackage(0xF3, 2, CspPackage(0x05, {0x00, 0x68, 0x04}))));
+    const Bytes serial = ItalkData(client.Read(25 + 12, 2000ms));
     ASSERT_EQ(serial.size(), 12u);
     EXPECT_EQ(Bytes(serial.begin() + 6, serial.begin() + 10), (Bytes{0x05, 0x12, 0x00, 0x63}));
   }
@@ -151,15 +150,15 @@ TEST(Program, ServesAScenarioFileWithFaults) {
   Program r7sim({"--scenario", path, "--fault", "silent:1", "--fault", "hangup:40"});
   const std::string device = r7sim.FirstLine();
   PtyClient client(device);
-  ASSERT_TRUE(client.Send(kModelRequest));
-  EXPECT_TRUE(client.Receive(1, 300ms).empty());
-  ASSERT_TRUE(client.Send(kModelRequest));
-  const Bytes answer = client.Receive(kModelAnswer.size(), 2000ms);
+  ASSERT_TRUE(client.Write(kModelRequest));
+  EXPECT_TRUE(client.Read(1, 300ms).empty());
+  ASSERT_TRUE(client.Write(kModelRequest));
+  const Bytes answer = client.Read(kModelAnswer.size(), 2000ms);
   ASSERT_EQ(answer.size(), kModelAnswer.size());
   EXPECT_EQ(answer[28], 7);
   // The next answer is cut after 7 more bytes and the program ends with the line.
-  ASSERT_TRUE(client.Send(kModelRequest));
-  EXPECT_EQ(client.Receive(kModelAnswer.size(), 500ms).size(), 7u);
+  ASSERT_TRUE(client.Write(kModelRequest));
+  EXPECT_EQ(client.Read(kModelAnswer.size(), 500ms).size(), 7u);
   EXPECT_EQ(r7sim.Wait(3000ms), 0);
   EXPECT_NE(r7sim.Errors().find("hung up after 40 bytes"), std::string::npos);
   std::remove(path.c_str());

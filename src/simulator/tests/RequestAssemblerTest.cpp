@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "HandBuilt.h"
 #include "simulator/RequestAssembler.h"
+#include "testing/HandBuilt.h"
 
 namespace Halvo::Simulator::Testing {
+using namespace ::Halvo::Testing;
 namespace {
 
 std::uint8_t CommandOf(const ReceivedPackage& p) {

@@ -5,12 +5,13 @@
 
 namespace Halvo::Simulator::Testing {
 
-// A small unit whose every byte the tests know:
+// A small unit whose every byte the tests know (named for its two logs, the least that shows
+// the slots and the item numbering running on from one log to the next):
 //  - model 93, serial 05 12 00 63, settings block 1 = 1..14, UTC offset 6 quarters;
 //  - log id 3 "AB" in slot 3: two items (the second without a fix), items 0..1;
 //  - log id 5 in slot 1: three items, items 2..4;
 //  - waypoints 1 "START" and 2 "END", route 1 "LOOP" = 1, 2, 1.
-inline Scenario TestScenario() {
+inline Scenario TwoLogUnit() {
   Scenario s;
   for (std::uint8_t i = 0; i < 14; ++i) {
     s.settings.block1[i] = static_cast<std::uint8_t>(i + 1);

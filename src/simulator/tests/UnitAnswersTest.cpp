@@ -2,15 +2,14 @@
 // The unit's answers, byte for byte, against packages written out by hand.
 #include <gtest/gtest.h>
 
-#include "HandBuilt.h"
 #include "TestUnit.h"
 #include "simulator/RequestAssembler.h"
 #include "simulator/SimulatedUnit.h"
+#include "testing/HandBuilt.h"
 #include "testing/PtyClient.h"
 
 namespace Halvo::Simulator::Testing {
-using ::Halvo::Testing::Hex;
-using ::Halvo::Testing::PtyClient;
+using namespace ::Halvo::Testing;
 namespace {
 
 class UnitAnswers : public ::testing::Test {
@@ -49,7 +48,7 @@ class UnitAnswers : public ::testing::Test {
     return Bytes(csp.begin() + 6, csp.begin() + 6 + count);
   }
 
-  SimulatedUnit unit_{TestScenario()};
+  SimulatedUnit unit_{TwoLogUnit()};
 };
 
 TEST(HandBuiltPackages, MatchTheWireFormatExample) {
@@ -203,7 +202,7 @@ TEST_F(UnitAnswers, BrokenOrOutOfRangeMemoryPackagesAnswerUnsuccessful) {
 }
 
 TEST(BareCsp, OlderUnitsTakeLsbFirstAddressesAndDataOnlyChecksums) {
-  Scenario s = TestScenario();
+  Scenario s = TwoLogUnit();
   s.csp = CspOptions{false, true};
   SimulatedUnit unit(s);
   RequestAssembler assembler(true);
@@ -226,7 +225,7 @@ TEST(BareCsp, OlderUnitsTakeLsbFirstAddressesAndDataOnlyChecksums) {
 }
 
 TEST(BareCsp, MsbFirstUnitsTakeTheUpperHalfLowByteFirst) {
-  SimulatedUnit unit(TestScenario());  // MSB first, whole-package checksum
+  SimulatedUnit unit(TwoLogUnit());  // MSB first, whole-package checksum
   RequestAssembler assembler(false);
   // 0x12345 MSB first: 01 00 23 45 (the upper half keeps its low-byte-first order).
   const Bytes request = CspPackage(0x15, {0x01, 0x00, 0x23, 0x45, 0x02}, false);

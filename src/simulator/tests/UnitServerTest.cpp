@@ -5,14 +5,13 @@
 #include <chrono>
 #include <thread>
 
-#include "HandBuilt.h"
 #include "TestUnit.h"
 #include "simulator/UnitServer.h"
+#include "testing/HandBuilt.h"
 #include "testing/PtyClient.h"
 
 namespace Halvo::Simulator::Testing {
-using ::Halvo::Testing::Hex;
-using ::Halvo::Testing::PtyClient;
+using namespace ::Halvo::Testing;
 namespace {
 
 using namespace std::chrono_literals;
@@ -25,7 +24,7 @@ const Bytes kLogInfoRequest = ItalkPackage(0x42, 12, {0x00, 0x03});
 class ServedUnit : public ::testing::Test {
  protected:
   void Serve(ServerOptions options = {}) {
-    server_ = std::make_unique<UnitServer>(TestScenario(), std::move(options));
+    server_ = std::make_unique<UnitServer>(TwoLogUnit(), std::move(options));
     std::string error;
     ASSERT_TRUE(server_->Start(error)) << error;
     client_ = std::make_unique<PtyClient>(server_->DevicePath());
@@ -34,8 +33,8 @@ class ServedUnit : public ::testing::Test {
 
   Bytes Exchange(const Bytes& request, std::size_t answerSize,
                  std::chrono::milliseconds timeout = 2000ms) {
-    EXPECT_TRUE(client_->Send(request));
-    return client_->Receive(answerSize, timeout);
+    EXPECT_TRUE(client_->Write(request));
+    return client_->Read(answerSize, timeout);
   }
 
   void Arm(const char* spec) {
@@ -55,7 +54,7 @@ TEST_F(ServedUnit, AnswersOverThePseudoTerminalAndCountsTheLine) {
   EXPECT_EQ(Hex(Exchange(kModelRequest, kModelAnswer.size())), Hex(kModelAnswer));
   // Noise in front and a request split over two writes are taken as the unit would.
   Bytes noisy = Concat({0x00, 0x7E, 0x13}, kLogInfoRequest);
-  ASSERT_TRUE(client_->Send(Bytes(noisy.begin(), noisy.begin() + 10)));
+  ASSERT_TRUE(client_->Write(Bytes(noisy.begin(), noisy.begin() + 10)));
   std::this_thread::sleep_for(20ms);
   const Bytes answer = Exchange(Bytes(noisy.begin() + 10, noisy.end()), 26 + 25);
   EXPECT_EQ(ItalkId(answer), -12);
@@ -124,7 +123,7 @@ TEST_F(ServedUnit, LateAnswerComesAfterItsDelay) {
   Arm("late:1:250");
   const auto start = Clock::now();
   EXPECT_TRUE(Exchange(kModelRequest, kModelAnswer.size(), 150ms).empty());
-  EXPECT_EQ(client_->Receive(kModelAnswer.size(), 1000ms), kModelAnswer);
+  EXPECT_EQ(client_->Read(kModelAnswer.size(), 1000ms), kModelAnswer);
   EXPECT_GE(Clock::now() - start, 250ms);
 }
 
@@ -163,7 +162,7 @@ TEST_F(ServedUnit, HangUpCutsTheLineAfterTheGivenBytes) {
 }
 
 TEST_F(ServedUnit, CompactionKeepsTheUnitBusy) {
-  Scenario s = TestScenario();
+  Scenario s = TwoLogUnit();
   s.compactionMs = 200;
   server_ = std::make_unique<UnitServer>(s, ServerOptions{});
   std::string error;
@@ -177,7 +176,7 @@ TEST_F(ServedUnit, CompactionKeepsTheUnitBusy) {
 
 TEST_F(ServedUnit, StopEndsAPacedAnswerAtOnce) {
   Serve(ServerOptions{300, {}});  // the log info answer needs 1.7 s at 300 baud
-  ASSERT_TRUE(client_->Send(kLogInfoRequest));
+  ASSERT_TRUE(client_->Write(kLogInfoRequest));
   std::this_thread::sleep_for(100ms);
   const auto start = Clock::now();
   server_->Stop();

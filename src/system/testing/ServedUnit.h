@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/testing/UnitLink.h"
-#include "simulator/PtyMaster.h"
 #include "simulator/UnitServer.h"
+#include "simulator/WakeUp.h"
 
 namespace Halvo::Testing {
 

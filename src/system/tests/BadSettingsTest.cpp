@@ -52,7 +52,7 @@ bool FifoIsEmpty(const fs::path& fifo) {
 class BadSettingsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Flow::StartManagers(Window(), Root()); }
-  static fs::path Root() { return Flow::BinFolder() / "bad-settings-logs"; }
+  static fs::path Root() { return Halvo::Testing::BinFolder() / "bad-settings-logs"; }
 
   static Halvo::SwToolkit::ReceiverQueue& Window() {
     static Halvo::SwToolkit::ReceiverQueue window;
@@ -69,7 +69,7 @@ class BadSettingsTest : public ::testing::Test {
     Halvo::Simulator::Scenario small = *scenario.scenario;
     small.logs.resize(1);
     unit_ = std::make_unique<ServedUnit>(small, std::vector<Halvo::Simulator::Fault>{},
-                                         Flow::BinFolder() / "unit-links");
+                                         Halvo::Testing::BinFolder() / "unit-links");
     ASSERT_EQ(unit_->Error(), "");
   }
 
@@ -202,7 +202,7 @@ TEST_F(BadSettingsTest, UnreadableFileLeavesTheProgramSearchingWithDefaults) {
 
 TEST_F(BadSettingsTest, PortNamesThatAreNoSerialPortsAreRefusedUntouched) {
   Halvo::DebugTrace() << "The program's line before the library's\n";
-  const fs::path folder = Flow::BinFolder() / "not-serial";
+  const fs::path folder = Halvo::Testing::BinFolder() / "not-serial";
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder / "a-folder");

@@ -3,7 +3,9 @@
 // desktop program in a process and a folder of its own, against a simulated unit held at that
 // moment by its pacing and faults. Whatever the moment, the program ends by itself within a
 // few seconds with status 0, lets the port go (ClosePort is the last call in the library's
-// trace), records no failed check, and leaves only whole logs.
+// trace), records no failed check, and leaves only whole logs. Each case is a test of its own,
+// reported by its moment and way; CTest runs them side by side, as each mostly waits on its
+// unit's line.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,22 +14,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <iterator>
-#include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 #include "simulator/Scenario.h"
 #include "storage/OutdoorLog.h"
+#include "system/testing/TestUnits.h"
+#include "testing/BinFolder.h"
 #include "testing/ChildProcess.h"
 #include "testing/SimProcess.h"
 
@@ -35,12 +35,12 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using Halvo::Testing::BinFolder;
 namespace Sim = Halvo::Simulator;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kExitBound = 5s;      // a few seconds: one unit time-out and the exit work
-constexpr auto kMomentBound = 60s;   // time for the program to reach its moment
-constexpr unsigned kConcurrent = 6;  // cases running at once
+constexpr auto kExitBound = 5s;     // a few seconds: one unit time-out and the exit work
+constexpr auto kMomentBound = 60s;  // time for the program to reach its moment
 
 // How the unit and the program are set up to be held at one moment.
 struct Moment {
@@ -77,45 +77,22 @@ const std::vector<Moment>& Moments() {
   return moments;
 }
 
-// Three logs of different sizes; the first to download takes about ten seconds at 115200 baud.
-std::string ScenarioText() {
-  const auto points = [](int count, double lat) {
-    std::ostringstream out;
-    out << std::fixed << std::setprecision(7);
-    for (int i = 0; i < count; ++i) {
-      out << (i ? "," : "") << "[" << 5 * i << "," << lat + 0.00001 * (i % 500) << ","
-          << 8.5 + 0.00002 * i << "," << 400 + i % 50 << "," << i % 7 << "," << 100 + i % 9 << "]";
-    }
-    return out.str();
-  };
-  std::ostringstream json;
-  json << R"({"serial": "05180099", "settings": {"utcOffsetQuarters": 4}, "logs": [)"
-       << R"({"slot": 1, "id": 1, "start": "2010-06-01 08:00:00", "points": [)"
-       << points(3000, 47.1) << "]},"
-       << R"({"slot": 2, "id": 2, "start": "2010-06-02 09:00:00", "points": [)" << points(30, 47.2)
-       << "]},"
-       << R"({"slot": 3, "id": 3, "start": "2010-06-03 10:00:00", "points": [)" << points(600, 47.3)
-       << "]}]}";
-  return json.str();
-}
-
-const Sim::Scenario& TestScenario() {
-  static const Sim::Scenario scenario = *Sim::ParseScenario(ScenarioText()).scenario;
-  return scenario;
-}
-
-// The scenario as r7sim reads it.
-fs::path ScenarioFile() {
-  static const fs::path file = [] {
-    const fs::path path = fs::current_path() / "close-moments-unit.json";
-    std::ofstream(path) << ScenarioText();
-    return path;
-  }();
+// The unit's scenario as r7sim reads it, beside the case's folder: a file of each case's own,
+// as the cases run side by side.
+fs::path ScenarioFile(const fs::path& folder) {
+  const fs::path file = folder.string() + ".json";
+  std::ofstream(file) << Halvo::Testing::LongLogUnitText();
   return file;
 }
 
+// One moment closed one way.
+struct Row {
+  const Moment* moment;
+  std::string way;
+};
+
 struct Case {
-  Case(const Moment* m, std::string w) : moment(m), way(std::move(w)) {}
+  explicit Case(const Row& row) : moment(row.moment), way(row.way) {}
 
   const Moment* moment;
   std::string way;
@@ -132,10 +109,6 @@ struct Case {
 std::string Text(const fs::path& file) {
   std::ifstream in(file);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-fs::path BinFolder() {
-  return Halvo::Platform::ProgramPaths::ForRunningProgram().Executable().parent_path();
 }
 
 void LinkOrCopy(const fs::path& from, const fs::path& to) {
@@ -165,10 +138,14 @@ int SilentServerPort() {
   return port;
 }
 
+fs::path CaseFolder(const Case& c) {
+  return fs::current_path() / "close-moments" / (c.moment->name + "-" + c.way);
+}
+
 // The program's folder as an installed copy has it, plus a stand-in Google Earth that only
 // returns.
 fs::path PrepareFolder(const Case& c, const std::string& devicePath) {
-  const fs::path folder = fs::current_path() / "close-moments" / (c.moment->name + "-" + c.way);
+  const fs::path folder = CaseFolder(c);
   fs::remove_all(folder);
   fs::create_directories(folder / "home" / "runtime");
   fs::permissions(folder / "home" / "runtime", fs::perms::owner_all);
@@ -204,7 +181,7 @@ fs::path PrepareFolder(const Case& c, const std::string& devicePath) {
 // Empty when the log's samples are the points of one of the unit's logs.
 std::string MatchesTheUnit(Halvo::Outdoor::OutdoorLog& log) {
   const auto& samples = log.Samples().Get();
-  for (const Sim::StoredLog& stored : TestScenario().logs) {
+  for (const Sim::StoredLog& stored : Halvo::Testing::LongLogUnit().logs) {
     if (stored.items.size() != samples.size()) {
       continue;
     }
@@ -261,7 +238,10 @@ std::string LastTraceLine(const fs::path& trace) {
 }
 
 void RunCase(Case& c) {
-  std::vector<std::string> arguments{"--scenario", ScenarioFile().string()};
+  fs::create_directories(CaseFolder(c).parent_path());
+  const fs::path scenario = ScenarioFile(CaseFolder(c));
+  ASSERT_TRUE(fs::exists(scenario));
+  std::vector<std::string> arguments{"--scenario", scenario.string()};
   if (c.moment->baud > 0) {
     arguments.insert(arguments.end(), {"--baud", std::to_string(c.moment->baud)});
   }
@@ -325,30 +305,6 @@ void RunCase(Case& c) {
   CheckLogs(folder, c);
 }
 
-// Runs the cases, a few at a time: each mostly waits on its unit's line.
-void RunAll(std::vector<Case>& cases) {
-  std::mutex mutex;
-  std::condition_variable freed;
-  unsigned running = 0;
-  std::vector<std::thread> threads;
-  for (Case& c : cases) {
-    {
-      std::unique_lock lock(mutex);
-      freed.wait(lock, [&] { return running < kConcurrent; });
-      ++running;
-    }
-    threads.emplace_back([&, which = &c] {
-      RunCase(*which);
-      std::lock_guard lock(mutex);
-      --running;
-      freed.notify_one();
-    });
-  }
-  for (std::thread& t : threads) {
-    t.join();
-  }
-}
-
 void PrintTable(const std::vector<Case>& cases) {
   std::ostringstream out;
   out << "| moment   | way    | status | seconds | ClosePort last   | VERIFY | .dat left "
@@ -370,28 +326,39 @@ void PrintTable(const std::vector<Case>& cases) {
   std::cout << out.str() << std::flush;
 }
 
-TEST(CloseMoments, EveryMomentEveryWayEndsCleanly) {
-  std::vector<Case> cases;
+// Every moment closed through the window, by SIGTERM and by SIGINT; the search and the download
+// also by SIGHUP, and the pause after opening by a second SIGTERM during the exit work.
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
   for (const Moment& moment : Moments()) {
     for (const char* way : {"window", "term", "int"}) {
-      cases.emplace_back(&moment, way);
+      rows.push_back({&moment, way});
     }
     if (moment.name == "search" || moment.name == "download") {
-      cases.emplace_back(&moment, "hup");
+      rows.push_back({&moment, "hup"});
     }
     if (moment.name == "open") {
-      cases.emplace_back(&moment, "term2");  // the second arrives during the exit work
+      rows.push_back({&moment, "term2"});  // the second arrives during the exit work
     }
   }
-  ASSERT_EQ(TestScenario().logs.size(), 3u);
-  ASSERT_TRUE(fs::exists(ScenarioFile()));
-  RunAll(cases);
-  PrintTable(cases);
-  for (const Case& c : cases) {
-    for (const std::string& fault : c.faults) {
-      ADD_FAILURE() << c.moment->name << " / " << c.way << ": " << fault;
-    }
+  return rows;
+}
+
+class CloseMomentTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(CloseMomentTest, EndsCleanly) {
+  ASSERT_EQ(Halvo::Testing::LongLogUnit().logs.size(), 3u);
+  Case c(GetParam());
+  RunCase(c);
+  PrintTable({c});
+  for (const std::string& fault : c.faults) {
+    ADD_FAILURE() << c.moment->name << " / " << c.way << ": " << fault;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, CloseMomentTest, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return info.param.moment->name + "_" + info.param.way;
+                         });
 
 }  // namespace

@@ -14,8 +14,9 @@
 
 #include "core/testing/FlowHarness.h"
 #include "storage/OutdoorLog.h"
-#include "testing/ChildProcess.h"
 #include "system/testing/LogVersion.h"
+#include "testing/BinFolder.h"
+#include "testing/ChildProcess.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ class CrashSafetyTest : public ::testing::Test {
     return count;
   }
 
-  const fs::path folder_ = Halvo::Testing::FlowHarness::BinFolder() / "crash-safety-logs";
+  const fs::path folder_ = Halvo::Testing::BinFolder() / "crash-safety-logs";
   std::map<int, int> seen_;
 };
 
@@ -73,7 +74,7 @@ TEST_F(CrashSafetyTest, EveryLogIsAWholeVersionAfterEachKill) {
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> moment(5, 120);
-  const fs::path saver = Halvo::Testing::FlowHarness::BinFolder() / "system_log_saver";
+  const fs::path saver = Halvo::Testing::BinFolder() / "system_log_saver";
   for (int kill = 0; kill < kKills; ++kill) {
     ChildProcess child(saver, {folder_.string(), std::to_string(kLogs)},
                        folder_.parent_path() / "crash-safety-saver.txt");

@@ -5,12 +5,13 @@
 // absorb the fault), within the time-outs, and afterwards every log of the unit must be
 // stored whole, downloaded interrupted logs again included.
 //
-// Each stage is one test, run in a process of its own from a folder of its own (a hard link
-// of this program, its own settings file, call trace and log folder), so that the stages,
-// which mostly wait for time-outs, run side by side. The table of stage x fault x outcome is
-// printed once all have ended.
+// Each stage and fault is one test, which runs this program again from a folder of its own (a
+// hard link of it, with its own settings file, call trace and log folder): the managers are
+// one per process, so CTest can run the cases, which mostly wait for time-outs, side by side.
+// Each prints its row of the table of stage x fault x outcome.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,10 +28,11 @@
 #include "core/testing/FlowHarness.h"
 #include "simulator/Scenario.h"
 #include "storage/OutdoorLog.h"
-#include "testing/ChildProcess.h"
 #include "system/testing/LineFaults.h"
 #include "system/testing/LineStages.h"
 #include "system/testing/ServedUnit.h"
+#include "system/testing/TestUnits.h"
+#include "testing/ChildProcess.h"
 #include "testing/StampedWindow.h"
 
 namespace {
@@ -52,57 +54,63 @@ constexpr int kAnswerTimeoutMs = 5000;
 // The longest a case may take from "connect" to "every log stored", beyond the faults' own
 // time-outs: a fault costs at most two time-outs and an answer that comes later still.
 constexpr auto kCaseBudget = 40s;
-// Six cases of a stage one after the other, on a machine that may be slow (sanitizers).
-constexpr auto kStageBudget = 20min;
+// A clean run to find the stages and one case, on a machine that may be slow (sanitizers).
+constexpr auto kRowBudget = 5min;
 
 const char* const kStageNames[] = {"Search",  "Identification", "LogCount",  "Header1",
                                    "Header2", "Header3",        "ItemBatch", "SettingsRead"};
 
-// True in a process started to run one stage.
-bool StageProcess() {
-  return std::string(GTEST_FLAG_GET(filter)).find("Stages/") != std::string::npos;
+constexpr const char* kRowFolders = "line-faults";
+
+// True in the copy of this program that runs one case from a folder of its own.
+bool RowProcess() {
+  return BinFolder().parent_path().filename() == kRowFolders;
 }
 
-// Three logs; the first (the first download) has five batches of items.
-std::string ScenarioText() {
-  const auto points = [](int count) {
-    std::ostringstream out;
-    for (int i = 0; i < count; ++i) {
-      out << (i ? "," : "") << "[" << 5 * i << "," << 47.0 + 0.0001 * i << "," << 8.0 + 0.0002 * i
-          << "," << 400 + i << "," << i << "," << 100 + i << "]";
-    }
-    return out.str();
-  };
-  std::ostringstream json;
-  json << R"({"serial": "05180099", "settings": {"utcOffsetQuarters": 4}, "logs": [)"
-       << R"({"slot": 1, "id": 1, "start": "2010-06-01 08:00:00", "points": [)" << points(40)
-       << "]},"
-       << R"({"slot": 2, "id": 2, "start": "2010-06-02 09:00:00", "points": [)" << points(10)
-       << "]},"
-       << R"({"slot": 3, "id": 3, "start": "2010-06-03 10:00:00", "points": [)" << points(3)
-       << "]}]}";
-  return json.str();
-}
-
-const Halvo::Simulator::Scenario& TestScenario() {
-  static const auto result = Halvo::Simulator::ParseScenario(ScenarioText());
-  return *result.scenario;
-}
-
+// One case: a fault in a stage.
 struct Row {
+  std::size_t stage;
+  LineFault fault;
+};
+
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
+  for (std::size_t stage = 0; stage < std::size(kStageNames); ++stage) {
+    for (LineFault fault : kLineFaults) {
+      rows.push_back({stage, fault});
+    }
+  }
+  return rows;
+}
+
+// "Header1_AnswerTooLate": the stage, and the fault's name in words run together.
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  std::string name = std::string(kStageNames[info.param.stage]) + "_";
+  bool wordStart = true;
+  for (char c : NameOf(info.param.fault)) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    wordStart = false;
+  }
+  return name;
+}
+
+// What one case came to, as the table shows it.
+struct Result {
   std::string stage;
   std::string fault;
   std::string outcome;
   double seconds;
 };
 
-void PrintRows(const std::vector<Row>& rows) {
+void PrintResult(const Result& result) {
   std::ostringstream out;
-  for (const Row& row : rows) {
-    out << "| " << std::left << std::setw(15) << row.stage << "| " << std::setw(19) << row.fault
-        << "| " << std::setw(74) << row.outcome << "| " << std::right << std::fixed
-        << std::setprecision(1) << std::setw(5) << row.seconds << " s |\n";
-  }
+  out << "| " << std::left << std::setw(15) << result.stage << "| " << std::setw(19) << result.fault
+      << "| " << std::setw(74) << result.outcome << "| " << std::right << std::fixed
+      << std::setprecision(1) << std::setw(5) << result.seconds << " s |\n";
   std::cout << out.str() << std::flush;
 }
 
@@ -129,10 +137,10 @@ std::string Outcome(const Journal& journal, bool replugged, std::size_t logs) {
   return out.str();
 }
 
-class LineFaultTest : public ::testing::TestWithParam<std::size_t> {
+class LineFaultTest : public ::testing::TestWithParam<Row> {
  protected:
   static void SetUpTestSuite() {
-    if (!StageProcess()) {
+    if (!RowProcess()) {
       return;
     }
     Flow::StartManagers(Window(), Root());
@@ -146,8 +154,8 @@ class LineFaultTest : public ::testing::TestWithParam<std::size_t> {
     static StampedWindow window([] { return Line(); });
     return window;
   }
-  static fs::path Root() { return Flow::BinFolder() / "line-fault-logs"; }
-  static fs::path Trace() { return Flow::BinFolder() / "r7debug.log"; }
+  static fs::path Root() { return BinFolder() / "line-fault-logs"; }
+  static fs::path Trace() { return BinFolder() / "r7debug.log"; }
   static std::vector<LineStage>& Stages() {
     static std::vector<LineStage> stages;
     return stages;
@@ -172,8 +180,8 @@ class LineFaultTest : public ::testing::TestWithParam<std::size_t> {
   }
 
   static void Serve(std::vector<Halvo::Simulator::Fault> faults) {
-    auto unit = std::make_unique<ServedUnit>(TestScenario(), std::move(faults),
-                                             Flow::BinFolder() / "unit-links");
+    auto unit = std::make_unique<ServedUnit>(FiveBatchUnit(), std::move(faults),
+                                             BinFolder() / "unit-links");
     ASSERT_EQ(unit->Error(), "");
     Flow::PointLibraryAt(unit->Link().string());
     std::lock_guard lock(ServerMutex());
@@ -244,7 +252,7 @@ class LineFaultTest : public ::testing::TestWithParam<std::size_t> {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  static Row RunCase(const LineStage& stage, LineFault fault);
+  static Result RunCase(const LineStage& stage, LineFault fault);
   static void ExpectEveryLogStoredWhole(const std::string& label);
 };
 
@@ -281,7 +289,7 @@ void LineFaultTest::ExpectEveryLogStoredWhole(const std::string& label) {
   }
 }
 
-Row LineFaultTest::RunCase(const LineStage& stage, LineFault fault) {
+Result LineFaultTest::RunCase(const LineStage& stage, LineFault fault) {
   const std::string label = stage.name + " x " + std::string(NameOf(fault));
   const int timeout = stage.firstAnswer == 1 ? kSearchTimeoutMs : kAnswerTimeoutMs;
   StartCase(FaultsFor(fault, stage, timeout));
@@ -299,41 +307,20 @@ Row LineFaultTest::RunCase(const LineStage& stage, LineFault fault) {
     EXPECT_NE(TraceText().find(stage.failureTrace), std::string::npos)
         << label << ": the call trace lacks \"" << stage.failureTrace << "\"";
   }
-  const std::size_t logs = TestScenario().logs.size();
+  const std::size_t logs = FiveBatchUnit().logs.size();
   if (!journal.lost.empty() && stage.inDownload) {
     EXPECT_GT(journal.downloads, static_cast<int>(logs)) << label << ": no log fetched again";
   }
-  Row row{stage.name, std::string(NameOf(fault)), Outcome(journal, replugged, logs),
-          std::chrono::duration<double>(elapsed).count()};
+  Result result{stage.name, std::string(NameOf(fault)), Outcome(journal, replugged, logs),
+                std::chrono::duration<double>(elapsed).count()};
   EndCase();
-  return row;
+  return result;
 }
 
-TEST_P(LineFaultTest, EveryFaultInTheStageEndsWithEveryLogStored) {
-  if (!StageProcess()) {
-    GTEST_SKIP() << "run in a process of its own by LineFaultTable";
-  }
-  ASSERT_LT(GetParam(), Stages().size());
-  const LineStage& stage = Stages()[GetParam()];
-  std::vector<Row> rows;
-  for (LineFault fault : kLineFaults) {
-    rows.push_back(RunCase(stage, fault));
-  }
-  PrintRows(rows);
-}
-
-// search, identification, log count, three headers, an item batch, the settings read
-std::string StageName(const ::testing::TestParamInfo<std::size_t>& info) {
-  return kStageNames[info.param];
-}
-
-INSTANTIATE_TEST_SUITE_P(Stages, LineFaultTest,
-                         ::testing::Range<std::size_t>(0, std::size(kStageNames)), StageName);
-
-// A folder of the stage with a hard link of this program and the library beside it.
-fs::path StageProgram(const std::string& stage) {
+// A folder of the case with a hard link of this program and the library beside it.
+fs::path RowProgram(const std::string& row) {
   const fs::path self = Halvo::Platform::ProgramPaths::ForRunningProgram().Executable();
-  const fs::path folder = Flow::BinFolder() / "line-faults" / stage;
+  const fs::path folder = BinFolder() / kRowFolders / row;
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder);
@@ -342,7 +329,7 @@ fs::path StageProgram(const std::string& stage) {
   if (ec) {
     fs::copy_file(self, program);
   }
-  fs::create_symlink(Flow::BinFolder() / "libr7.so.1", folder / "libr7.so.1");
+  fs::create_symlink(BinFolder() / "libr7.so.1", folder / "libr7.so.1");
   return program;
 }
 
@@ -362,35 +349,34 @@ std::string TableRows(const std::string& output) {
   return rows;
 }
 
-TEST(LineFaultTable, EveryStageInAProcessOfItsOwn) {
-  struct Stage {
-    std::string name;
-    fs::path output;
-    std::unique_ptr<ChildProcess> process;
-  };
-  std::vector<Stage> stages;
-  for (const char* name : kStageNames) {
-    const fs::path program = StageProgram(name);
-    const fs::path output = program.parent_path() / "output.txt";
-    const std::string filter = std::string("--gtest_filter=Stages/LineFaultTest.*/") + name;
-    stages.push_back({name, output,
-                      std::make_unique<ChildProcess>(
-                          program, std::vector<std::string>{filter, "--gtest_color=no"}, output)});
-    ASSERT_TRUE(stages.back().process->Started()) << name;
-  }
-  const auto deadline = Clock::now() + kStageBudget;
-  std::string table =
-      "| stage          | fault              | outcome                                        "
-      "                           | time    |\n";
-  for (Stage& stage : stages) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    const std::optional<int> code = stage.process->Wait(std::max(left, 0ms));
-    const std::string output = TextOf(stage.output);
-    EXPECT_EQ(code, std::optional<int>(0)) << stage.name << " failed or did not end:\n" << output;
-    table += TableRows(output);
-  }
-  std::cout << table << std::flush;
+// Runs this very test in the case's own copy of the program and shows its row of the table.
+void RunInACopy(const std::string& row) {
+  const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+  const fs::path program = RowProgram(row);
+  const fs::path output = program.parent_path() / "output.txt";
+  ChildProcess process(program, {filter, "--gtest_color=no"}, output);
+  ASSERT_TRUE(process.Started()) << row;
+  const std::optional<int> code = process.Wait(kRowBudget);
+  const std::string text = TextOf(output);
+  EXPECT_EQ(code, std::optional<int>(0)) << row << " failed or did not end:\n" << text;
+  std::cout << "| stage          | fault              | outcome                                 "
+               "                                  | time    |\n"
+            << TableRows(text) << std::flush;
 }
+
+TEST_P(LineFaultTest, EndsWithEveryLogStored) {
+  if (!RowProcess()) {
+    RunInACopy(RowName({GetParam(), 0}));
+    return;
+  }
+  ASSERT_LT(GetParam().stage, Stages().size());
+  PrintResult(RunCase(Stages()[GetParam().stage], GetParam().fault));
+}
+
+// search, identification, log count, three headers, an item batch, the settings read, each
+// with every fault
+INSTANTIATE_TEST_SUITE_P(Rows, LineFaultTest, ::testing::ValuesIn(Rows()), RowName);
 
 }  // namespace

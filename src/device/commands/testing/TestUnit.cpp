@@ -94,7 +94,7 @@ Halvo::Platform::SettingsFile TestSettings() {
 
 }  // namespace
 
-Sim::Scenario TestScenario() {
+Sim::Scenario GappedIndexUnit() {
   Sim::Scenario scenario;
   scenario.model = 93;
   scenario.serial = {5, 18, 0, 99};
@@ -132,8 +132,8 @@ TFilteredUnit::~TFilteredUnit() {
 }
 
 bool TFilteredUnit::Start(std::string& error) {
-  m_pty = Sim::PtyMaster::Open(error);
-  if (!m_pty || !m_stop.Valid()) {
+  if (!m_line.Valid() || !m_stop.Valid()) {
+    error = m_line.Valid() ? "eventfd failed" : m_line.Error();
     return false;
   }
   m_thread = std::thread([this] { Serve(); });
@@ -143,11 +143,11 @@ bool TFilteredUnit::Start(std::string& error) {
 void TFilteredUnit::Serve() {
   std::array<std::uint8_t, 4096> buffer{};
   while (!m_stop.Signalled()) {
-    std::array<pollfd, 2> fds{pollfd{m_pty->Fd(), POLLIN, 0}, pollfd{m_stop.Fd(), POLLIN, 0}};
+    std::array<pollfd, 2> fds{pollfd{m_line.Fd(), POLLIN, 0}, pollfd{m_stop.Fd(), POLLIN, 0}};
     if (::poll(fds.data(), fds.size(), 100) < 0 && errno != EINTR) {
       return;
     }
-    const ssize_t n = ::read(m_pty->Fd(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(m_line.Fd(), buffer.data(), buffer.size());
     if (n <= 0) {
       if (n < 0 && errno != EAGAIN && errno != EINTR) {
         ::usleep(10000);  // nobody has the line open yet
@@ -157,7 +157,7 @@ void TFilteredUnit::Serve() {
     m_assembler.Add(buffer.data(), static_cast<std::size_t>(n));
     while (auto package = m_assembler.Next()) {
       if (auto reply = m_unit.Respond(*package)) {
-        Send(Filtered(reply->bytes));
+        m_line.Write(Filtered(reply->bytes));
       }
     }
   }
@@ -180,21 +180,6 @@ std::vector<std::uint8_t> TFilteredUnit::Filtered(const std::vector<std::uint8_t
     return package;
   }
   return bytes;
-}
-
-void TFilteredUnit::Send(const std::vector<std::uint8_t>& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::write(m_pty->Fd(), bytes.data() + sent, bytes.size() - sent);
-    if (n > 0) {
-      sent += static_cast<std::size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pollfd out{m_pty->Fd(), POLLOUT, 0};
-      ::poll(&out, 1, 100);
-    } else {
-      return;
-    }
-  }
 }
 
 }  // namespace R7Testing

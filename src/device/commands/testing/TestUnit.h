@@ -3,15 +3,15 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "simulator/PtyMaster.h"
 #include "simulator/RequestAssembler.h"
 #include "simulator/Scenario.h"
 #include "simulator/SimulatedUnit.h"
+#include "simulator/WakeUp.h"
+#include "testing/PtyPeer.h"
 
 namespace R7Testing {
 
@@ -23,7 +23,8 @@ inline constexpr int kMissingPort = 201;
 // The unit the device tests talk to: three logs in slots 3, 7 and 12 with a gap in the index
 // table (3, 7, 0, 12), the first of 20 items, the second of 3 items with a memory point, the
 // third without items; three routes over three waypoints; serial 05 12 00 63, model 93.
-Halvo::Simulator::Scenario TestScenario();
+// Named for the gap: the logs are counted and read past the empty index entry.
+Halvo::Simulator::Scenario GappedIndexUnit();
 
 // Names COM<port> in the running test program's settings file after a device path and
 // forces the search to that port ("ForcePortNr"); other keys are removed.
@@ -44,17 +45,16 @@ class TFilteredUnit {
   TFilteredUnit& operator=(const TFilteredUnit&) = delete;
 
   bool Start(std::string& error);
-  const std::string& DevicePath() const { return m_pty->DevicePath(); }
+  const std::string& DevicePath() const { return m_line.Path(); }
 
  private:
   void Serve();
   std::vector<std::uint8_t> Filtered(const std::vector<std::uint8_t>& package);
-  void Send(const std::vector<std::uint8_t>& bytes);
 
   Halvo::Simulator::SimulatedUnit m_unit;
   Halvo::Simulator::RequestAssembler m_assembler;
   Filter m_filter;
-  std::unique_ptr<Halvo::Simulator::PtyMaster> m_pty;
+  Halvo::Testing::PtyPeer m_line;
   Halvo::Simulator::WakeUp m_stop;
   std::thread m_thread;
 };

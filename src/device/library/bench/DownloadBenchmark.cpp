@@ -22,7 +22,7 @@ constexpr int kPoints = 10000;
 
 // A walk of about three hours, one point every second, on a wavy line.
 Sim::Scenario LongLogScenario() {
-  Sim::Scenario scenario = R7Testing::TestScenario();
+  Sim::Scenario scenario = R7Testing::GappedIndexUnit();
   Sim::StoredLog log;
   log.slot = 1;
   log.id = 1;

@@ -142,7 +142,7 @@ Halvo::Simulator::Scenario UnitWith(const std::vector<std::string>& options) {
   std::string error;
   const auto line = Halvo::Simulator::ParseCommandLine(options, error);
   EXPECT_TRUE(line) << error;
-  return line ? line->Apply(TestScenario()) : TestScenario();
+  return line ? line->Apply(GappedIndexUnit()) : GappedIndexUnit();
 }
 
 TEST_F(LibraryTest, EveryAnswerTheProtocolAllowsIsTaken) {

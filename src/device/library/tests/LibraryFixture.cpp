@@ -11,7 +11,7 @@ namespace R7Testing {
 void LibraryTest::SetUp() {
   ASSERT_EQ(lib.Error(), "");
   std::filesystem::remove(TraceFile());
-  StartUnit(TestScenario());
+  StartUnit(GappedIndexUnit());
   lib.SetCallBack(nullptr);
 }
 
@@ -58,7 +58,7 @@ std::size_t LibraryTest::WaypointsOnUnit() {
 void FilteredUnitTest::SetUp() {
   ASSERT_EQ(lib.Error(), "");
   unit = std::make_unique<TFilteredUnit>(
-      TestScenario(),
+      GappedIndexUnit(),
       [this](std::uint8_t command, std::vector<std::uint8_t>& data) { Rewrite(command, data); });
   std::string error;
   ASSERT_TRUE(unit->Start(error)) << error;

@@ -140,7 +140,7 @@ TEST_F(LibraryTest, ARouteWriteThatFailsPartWayLeavesNothingBehind) {
       {"memory full at once", 0, {Point("A", 451000000, 64000000, 0)}},
   };
   for (const auto& c : cases) {
-    Halvo::Simulator::Scenario scenario = TestScenario();
+    Halvo::Simulator::Scenario scenario = GappedIndexUnit();
     scenario.limits.waypoints = static_cast<unsigned>(scenario.waypoints.size()) + c.spareWaypoints;
     StartUnit(scenario);
     StartTrace();

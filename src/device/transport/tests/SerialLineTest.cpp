@@ -10,28 +10,25 @@
 
 #include "device/transport/SerialPort.h"
 #include "device/transport/tests/LogCapture.h"
+#include "testing/HandBuilt.h"
 #include "testing/PtyPeer.h"
 
 namespace {
 
 using Halvo::Testing::Bytes;
+using Halvo::Testing::Concat;
 using Halvo::Testing::CspPackage;
-using Halvo::Testing::ITalkData;
-using Halvo::Testing::ITalkPackage;
+using Halvo::Testing::ItalkData;
+using Halvo::Testing::ItalkPackage;
 using Halvo::Testing::PtyPeer;
 
 constexpr int kPortNumber = 211;
-constexpr int kPeerWaitMs = 3000;
+constexpr std::chrono::milliseconds kPeerWait{3000};
 
 Bytes Counting(std::size_t count, std::uint8_t first) {
   Bytes bytes(count);
   std::iota(bytes.begin(), bytes.end(), first);
   return bytes;
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 class SerialLineTest : public ::testing::Test {
@@ -64,10 +61,10 @@ TEST_F(SerialLineTest, ReadOf150BytesWithMaxRead100GoesOutAsTwoRequests) {
   const Bytes memory = Counting(150, 0x10);
   m_peer.Serve([&](PtyPeer& unit) {
     // Data-part checksum (the default), address low byte first.
-    m_requests.push_back(unit.ReadCsp(kPeerWaitMs));
+    m_requests.push_back(unit.ReadCsp(kPeerWait));
     unit.Write(CspPackage(
         0x05, Concat({0x00, 0x01, 100}, Bytes(memory.begin(), memory.begin() + 100)), true));
-    m_requests.push_back(unit.ReadCsp(kPeerWaitMs));
+    m_requests.push_back(unit.ReadCsp(kPeerWait));
     unit.Write(CspPackage(0x05, Concat({0x64, 0x01, 50}, Bytes(memory.begin() + 100, memory.end())),
                           true));
   });
@@ -92,7 +89,7 @@ TEST_F(SerialLineTest, HalfDuplexShortReadAsksTenBytesEarlyAndKeepsTheLastFour) 
     // A half-duplex line hears itself: every byte comes back before the answer.
     Bytes request;
     while (request.size() < 7) {
-      const Bytes byte = unit.Read(1, kPeerWaitMs);
+      const Bytes byte = unit.Read(1, kPeerWait);
       if (byte.empty()) {
         break;
       }
@@ -120,7 +117,7 @@ TEST_F(SerialLineTest, WideAddressesUseCommand21InBothByteOrders) {
     const Bytes parameter =
         msbFirst ? Bytes{0x01, 0x00, 0x23, 0x45, 2} : Bytes{0x01, 0x00, 0x45, 0x23, 2};
     m_peer.Serve([&](PtyPeer& unit) {
-      m_requests.push_back(unit.ReadCsp(kPeerWaitMs));
+      m_requests.push_back(unit.ReadCsp(kPeerWait));
       unit.Write(CspPackage(0x15, Concat(parameter, {0xCA, 0xFE}), false));
     });
     std::uint8_t read[2] = {};
@@ -136,9 +133,9 @@ TEST_F(SerialLineTest, WideAddressesUseCommand21InBothByteOrders) {
 TEST_F(SerialLineTest, WritesGoOutInChunksOfMaxWrite) {
   m_port.CSP_SetMaxWrite(2);
   m_peer.Serve([&](PtyPeer& unit) {
-    m_requests.push_back(unit.ReadCsp(kPeerWaitMs));
+    m_requests.push_back(unit.ReadCsp(kPeerWait));
     unit.Write(CspPackage(0x06, {0x10, 0x00, 2}, true));
-    m_requests.push_back(unit.ReadCsp(kPeerWaitMs));
+    m_requests.push_back(unit.ReadCsp(kPeerWait));
     unit.Write(CspPackage(0x06, {0x12, 0x00, 1}, true));
   });
   const Bytes data{0xAA, 0xBB, 0xCC};
@@ -156,7 +153,7 @@ TEST_F(SerialLineTest, SilentUnitCostsRetriesPlusOneSendsAndTimeouts) {
   m_port.CSP_SetResponseTimeout(300);
   m_peer.Serve([&](PtyPeer& unit) {
     for (int i = 0; i < 3; ++i) {
-      const Bytes request = unit.ReadCsp(1500);
+      const Bytes request = unit.ReadCsp(std::chrono::milliseconds(1500));
       if (!request.empty()) {
         m_requests.push_back(request);
       }
@@ -180,11 +177,11 @@ TEST_F(SerialLineTest, SilentUnitCostsRetriesPlusOneSendsAndTimeouts) {
 
 TEST_F(SerialLineTest, CorruptAnswerIsRejectedAndTheRetryAnswers) {
   m_peer.Serve([&](PtyPeer& unit) {
-    m_requests.push_back(unit.ReadCsp(kPeerWaitMs));
+    m_requests.push_back(unit.ReadCsp(kPeerWait));
     Bytes bad = CspPackage(0x05, {0x17, 0x00, 1, 93}, true);
     bad.back() ^= 0xFF;
     unit.Write(bad);
-    m_requests.push_back(unit.ReadCsp(kPeerWaitMs));
+    m_requests.push_back(unit.ReadCsp(kPeerWait));
     unit.Write(CspPackage(0x05, {0x17, 0x00, 1, 93}, true));
   });
   std::uint8_t model = 0;
@@ -200,9 +197,9 @@ TEST_F(SerialLineTest, CorruptAnswerIsRejectedAndTheRetryAnswers) {
 TEST_F(SerialLineTest, BareAnswerRepeatingAnotherAddressIsRefused) {
   // A well-formed answer of the right size, but to a read of 0x18 (or a write there).
   m_peer.Serve([&](PtyPeer& unit) {
-    m_requests.push_back(unit.ReadCsp(kPeerWaitMs));
+    m_requests.push_back(unit.ReadCsp(kPeerWait));
     unit.Write(CspPackage(0x05, {0x18, 0x00, 1, 93}, true));
-    m_requests.push_back(unit.ReadCsp(kPeerWaitMs));
+    m_requests.push_back(unit.ReadCsp(kPeerWait));
     unit.Write(CspPackage(0x06, {0x18, 0x00, 1}, true));
   });
   std::uint8_t model = 0x55;
@@ -221,9 +218,9 @@ TEST_F(SerialLineTest, MemoryReadInsideITalkByHand) {
   m_port.SetDataPartChecksum(false);
   const int id = TSerialPort::NextPackageId();
   m_peer.Serve([&](PtyPeer& unit) {
-    m_requests.push_back(unit.ReadITalk(kPeerWaitMs));
+    m_requests.push_back(unit.ReadITalk(kPeerWait));
     // A memory answer carries package id 0.
-    unit.Write(ITalkPackage(0, 0xF3, CspPackage(0x05, {0x00, 0x17, 0x01, 0x5B}, false)));
+    unit.Write(ItalkPackage(0xF3, 0, CspPackage(0x05, {0x00, 0x17, 0x01, 0x5B}, false)));
   });
   std::uint8_t model = 0;
   ASSERT_TRUE(m_port.CSP_ReadMem(0x17, 1, &model));
@@ -243,12 +240,12 @@ TEST_F(SerialLineTest, MemoryReadInsideITalkByHand) {
 TEST_F(SerialLineTest, ITalkAnswerRulesForPackageIds) {
   const int id = TSerialPort::NextPackageId();
   m_peer.Serve([&](PtyPeer& unit) {
-    m_requests.push_back(unit.ReadITalk(kPeerWaitMs));
+    m_requests.push_back(unit.ReadITalk(kPeerWait));
     // Noise, an answer to someone else, a memory answer with a non-zero id, then ours.
     unit.Write({0x00, 0x42});
-    unit.Write(ITalkPackage(static_cast<std::int16_t>(-(id + 1)), 0x42, {9, 9}));
-    unit.Write(ITalkPackage(5, 0xF3, {8, 8}));
-    unit.Write(ITalkPackage(static_cast<std::int16_t>(-id), 0x42, {1, 2, 3, 4}));
+    unit.Write(ItalkPackage(0x42, static_cast<std::int16_t>(-(id + 1)), {9, 9}));
+    unit.Write(ItalkPackage(0xF3, 5, {8, 8}));
+    unit.Write(ItalkPackage(0x42, static_cast<std::int16_t>(-id), {1, 2, 3, 4}));
   });
   iTalkData reply;
   const Bytes request{0x00, 0x07};
@@ -257,7 +254,7 @@ TEST_F(SerialLineTest, ITalkAnswerRulesForPackageIds) {
   EXPECT_EQ(reply.PackageID, -id);
   EXPECT_EQ(Bytes(reply.Data, reply.Data + reply.Datalen), (Bytes{1, 2, 3, 4}));
   ASSERT_EQ(m_requests.size(), 1u);
-  EXPECT_EQ(ITalkData(m_requests[0]), request);
+  EXPECT_EQ(ItalkData(m_requests[0]), request);
   EXPECT_TRUE(m_log.Has("iTalk package sent:"));
   EXPECT_TRUE(m_log.Has("PackageID=" + std::to_string(id)));
   EXPECT_TRUE(m_log.Has("Command=66"));
@@ -269,7 +266,7 @@ TEST_F(SerialLineTest, ITalkTimeoutKeepsThePackageId) {
   m_port.CSP_SetResponseTimeout(200);
   const int id = TSerialPort::NextPackageId();
   m_peer.Serve([&](PtyPeer& unit) {
-    m_requests.push_back(unit.ReadITalk(kPeerWaitMs));
+    m_requests.push_back(unit.ReadITalk(kPeerWait));
     unit.Write({'<', '*', 1});
   });
   iTalkData reply;
@@ -297,8 +294,8 @@ TEST_P(RiloTest, AnswersStatusesAndLengths) {
   const RiloCase& c = GetParam();
   const int id = TSerialPort::NextPackageId();
   m_peer.Serve([&](PtyPeer& unit) {
-    unit.ReadITalk(kPeerWaitMs);
-    unit.Write(ITalkPackage(static_cast<std::int16_t>(-id), c.command, c.answer));
+    unit.ReadITalk(kPeerWait);
+    unit.Write(ItalkPackage(c.command, static_cast<std::int16_t>(-id), c.answer));
   });
   Bytes buffer(8, 0xEE);
   int len = c.len;
@@ -325,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SerialLineTest, ITalkErrorTextGoesToTheLog) {
   const int id = TSerialPort::NextPackageId();
   m_peer.Serve([&](PtyPeer& unit) {
-    unit.ReadITalk(kPeerWaitMs);
-    unit.Write(ITalkPackage(static_cast<std::int16_t>(-id), 0x26, {0x80, 0x22}));
+    unit.ReadITalk(kPeerWait);
+    unit.Write(ItalkPackage(0x26, static_cast<std::int16_t>(-id), {0x80, 0x22}));
   });
   std::uint8_t route[2] = {0, 3};
   int len = 2;
@@ -339,14 +336,14 @@ TEST_F(SerialLineTest, ByteVectorModeReadsAndWritesOneByteAtATime) {
   m_port.CSP_SetResponseTimeout(500);
   m_peer.Serve([&](PtyPeer& unit) {
     for (std::uint8_t answer : {0x11, 0x22}) {
-      m_requests.push_back(unit.Read(4, kPeerWaitMs));
+      m_requests.push_back(unit.Read(4, kPeerWait));
       unit.Write({answer});
     }
-    m_requests.push_back(unit.Read(4, kPeerWaitMs));
+    m_requests.push_back(unit.Read(4, kPeerWait));
     unit.Write({6});
-    m_requests.push_back(unit.Read(5, kPeerWaitMs));
+    m_requests.push_back(unit.Read(5, kPeerWait));
     unit.Write({6});
-    m_requests.push_back(unit.Read(5, kPeerWaitMs));
+    m_requests.push_back(unit.Read(5, kPeerWait));
     unit.Write({0x15});  // refused
   });
   std::uint8_t read[2] = {};
@@ -417,7 +414,7 @@ TEST_F(SerialLineTest, DiveExchangeChecksTheAnswer) {
     Halvo::Testing::NamePort(kPortNumber, unit.Path());
     Bytes seen;
     unit.Serve([&](PtyPeer& line) {
-      seen = line.Read(5, kPeerWaitMs);
+      seen = line.Read(5, kPeerWait);
       if (!c.answer.empty()) {
         line.Write(c.answer);
       }

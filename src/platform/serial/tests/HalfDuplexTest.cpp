@@ -5,10 +5,14 @@
 
 #include "platform/comm/CommPort.h"
 #include "platform/serial/PosixCommPort.h"
-#include "testing/PseudoTerminal.h"
+#include "testing/PtyPeer.h"
+#include "testing/SerialSettings.h"
 
 namespace Halvo::Communication {
 namespace {
+
+// The line as the system makes it: only the port under test may make it raw.
+constexpr auto kAsMade = Platform::PseudoTerminal::Line::AsMade;
 
 using namespace std::chrono_literals;
 using Testing::AnsweringPeer;
@@ -32,8 +36,8 @@ class HalfDuplexTest : public ::testing::Test {
   }
 
   Testing::TempSettings settings;
-  Testing::PseudoTerminal terminal;
-  Testing::RegisteredMapping mapping{settings, 200, terminal.path()};
+  Testing::PtyPeer terminal{kAsMade};
+  Testing::RegisteredMapping mapping{settings, 200, terminal.Path()};
   CommPort port;
   const Bytes request = {0x05, 0x00, 0x03, 0x00, 0x5A, 0x01, 0x5F};
 };
@@ -61,7 +65,7 @@ TEST_F(HalfDuplexTest, SilentDeviceFailsAfterOneSecondForTheMissingEcho) {
   EXPECT_GE(elapsed, 1000 + 150);
   EXPECT_LT(elapsed, 2000);
   // Only the bytes before the last went out: the last is sent once their echo is back.
-  EXPECT_EQ(request.size() - 1, terminal.receive(request.size(), 100ms).size());
+  EXPECT_EQ(request.size() - 1, terminal.Read(request.size(), 100ms).size());
 }
 
 TEST_F(HalfDuplexTest, SingleByteWaitsForItsOwnEcho) {

@@ -8,19 +8,23 @@
 
 #include "platform/comm/CommPort.h"
 #include "platform/serial/PosixCommPort.h"
-#include "testing/PseudoTerminal.h"
+#include "testing/PtyPeer.h"
+#include "testing/SerialSettings.h"
 
 namespace Halvo::Communication {
 namespace {
+
+// Terminals that are only named and listed: their lines stay as the system makes them.
+constexpr auto kAsMade = Platform::PseudoTerminal::Line::AsMade;
 
 using Strings = std::vector<std::string>;
 
 class PortListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings.setPortName(12, twelve.path());
-    settings.setPortName(3, three.path());
-    settings.setPortName(5, five.path());
+    settings.setPortName(12, twelve.Path());
+    settings.setPortName(3, three.Path());
+    settings.setPortName(5, five.Path());
     settings.setPortName(40, "/dev/does-not-exist");
   }
 
@@ -37,7 +41,7 @@ class PortListTest : public ::testing::Test {
   }
 
   Testing::TempSettings settings;
-  Testing::PseudoTerminal twelve, three, five;
+  Testing::PtyPeer twelve{kAsMade}, three{kAsMade}, five{kAsMade};
   PortNames names{settings.path()};
 };
 
@@ -48,8 +52,8 @@ TEST_F(PortListTest, PresentPortsInNumberOrder) {
   EXPECT_EQ(3, ports[0].m_portNumber);
   EXPECT_EQ(5, ports[1].m_portNumber);
   EXPECT_EQ(12, ports[2].m_portNumber);
-  EXPECT_EQ(three.path(), ports[0].m_path);
-  EXPECT_EQ(three.path(), ports[0].m_name);
+  EXPECT_EQ(three.Path(), ports[0].m_path);
+  EXPECT_EQ(three.Path(), ports[0].m_name);
   EXPECT_EQ(Strings({"COM3", "COM5", "COM12"}), entries({}, false, false, false));
   EXPECT_EQ(Strings({"3", "5", "12"}), entries({}, true, false, false));
 }
@@ -73,7 +77,7 @@ TEST_F(PortListTest, SystemPortsJoinUnderTheirNumbers) {
       {"/dev/rfcomm1", "rfcomm1", "", false},
       {"/dev/ttyS2", "Serial over radio", "", true},  // COM3 is given to another node
       {"/dev/pts/999", "no number", "", false},
-      {five.path(), "Simulated unit", "", false},  // listed once, with its description
+      {five.Path(), "Simulated unit", "", false},  // listed once, with its description
   };
   std::vector<PortInfo> ports;
   ASSERT_EQ(5, EnumeratePorts(ports, false, names, system));
@@ -81,9 +85,9 @@ TEST_F(PortListTest, SystemPortsJoinUnderTheirNumbers) {
   for (const PortInfo& port : ports) {
     listed.emplace_back(port.m_portNumber, port.m_name);
   }
-  EXPECT_EQ((std::vector<std::pair<int, std::string>>{{3, three.path()},
+  EXPECT_EQ((std::vector<std::pair<int, std::string>>{{3, three.Path()},
                                                       {5, "Simulated unit"},
-                                                      {12, twelve.path()},
+                                                      {12, twelve.Path()},
                                                       {33, "FT232R USB UART USB bus 1 address 4"},
                                                       {98, "rfcomm1 (Bluetooth)"}}),
             listed);

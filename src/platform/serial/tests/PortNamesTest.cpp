@@ -8,10 +8,14 @@
 #include <fstream>
 
 #include "platform/SettingsFile.h"
-#include "testing/PseudoTerminal.h"
+#include "testing/PtyPeer.h"
+#include "testing/SerialSettings.h"
 
 namespace Halvo::Communication {
 namespace {
+
+// Terminals that are only named and listed: their lines stay as the system makes them.
+constexpr auto kAsMade = Platform::PseudoTerminal::Line::AsMade;
 
 TEST(PortNames, FixedBlocksMapNumbersToDeviceNodes) {
   const std::pair<int, const char*> table[] = {
@@ -83,11 +87,11 @@ TEST_F(PortNamesWithSettings, IgnoresEntriesThatNameNoPort) {
 }
 
 TEST_F(PortNamesWithSettings, LinksLeadToTheSameNumber) {
-  Testing::PseudoTerminal terminal;
+  Testing::PtyPeer terminal{kAsMade};
   const std::string link = settings.folder() + "/by-id-unit";
-  std::filesystem::create_symlink(terminal.path(), link);
+  std::filesystem::create_symlink(terminal.Path(), link);
   settings.setPortName(210, link);
-  EXPECT_EQ(210, names.NumberOf(terminal.path()));
+  EXPECT_EQ(210, names.NumberOf(terminal.Path()));
   EXPECT_EQ(210, names.NumberOf(link));
 }
 

@@ -14,13 +14,17 @@
 
 #include "platform/serial/SerialNode.h"
 #include "platform/serial/UdevPortSource.h"
-#include "testing/PseudoTerminal.h"
+#include "testing/PtyPeer.h"
+#include "testing/SerialSettings.h"
 
 namespace Halvo::Communication {
 namespace {
+
+// Terminals that are only named and listed: their lines stay as the system makes them.
+constexpr auto kAsMade = Platform::PseudoTerminal::Line::AsMade;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Testing::PseudoTerminal;
+using Testing::PtyPeer;
 using Testing::TempSettings;
 
 // The ports a watcher reports, as they come from its thread.
@@ -85,14 +89,14 @@ class PortWatcherTest : public ::testing::Test {
 };
 
 TEST_F(PortWatcherTest, LinkToPseudoTerminalIsReportedOnceUnderItsName) {
-  PseudoTerminal unit;
+  PtyPeer unit{kAsMade};
   PortWatcher watcher(FolderOnly({Folder()}), reports_.Handler());
   ASSERT_TRUE(watcher.Watching());
   const fs::path link = Folder() / "usb-unit-port0";
   const auto before = std::chrono::steady_clock::now();
-  fs::create_symlink(unit.path(), link);
+  fs::create_symlink(unit.Path(), link);
   // A second name of the same node is the same port.
-  fs::create_symlink(unit.path(), Folder() / "pci-unit-port0");
+  fs::create_symlink(unit.Path(), Folder() / "pci-unit-port0");
 
   const std::optional<NewPort> port = reports_.Next();
   ASSERT_TRUE(port);
@@ -115,8 +119,8 @@ TEST_F(PortWatcherTest, EntriesThatAreNoSerialPortsAreNeverReported) {
     fs::create_symlink(target, Folder() / name);
   }
   // A port after them: whatever arrives first must be this one.
-  PseudoTerminal unit;
-  fs::create_symlink(unit.path(), Folder() / "unit");
+  PtyPeer unit{kAsMade};
+  fs::create_symlink(unit.Path(), Folder() / "unit");
   const std::optional<NewPort> port = reports_.Next();
   ASSERT_TRUE(port);
   EXPECT_EQ((Folder() / "unit").string(), port->path);
@@ -128,14 +132,14 @@ TEST_F(PortWatcherTest, PortThatCameBackIsNewAgain) {
   PortWatcher watcher(FolderOnly({Folder()}), reports_.Handler(), reports_.Removals());
   const fs::path link = Folder() / "unit";
   {
-    PseudoTerminal first;
-    fs::create_symlink(first.path(), link);
+    PtyPeer first{kAsMade};
+    fs::create_symlink(first.Path(), link);
     ASSERT_TRUE(reports_.Next());
     fs::remove(link);
     EXPECT_TRUE(reports_.Removed(link.string()));
   }
-  PseudoTerminal second;  // often the same /dev/pts number as the first
-  fs::create_symlink(second.path(), link);
+  PtyPeer second{kAsMade};  // often the same /dev/pts number as the first
+  fs::create_symlink(second.Path(), link);
   const std::optional<NewPort> again = reports_.Next();
   ASSERT_TRUE(again);
   EXPECT_EQ(link.string(), again->path);
@@ -146,9 +150,9 @@ TEST_F(PortWatcherTest, FolderMadeLaterIsWatchedFromThen) {
   const fs::path byId = Folder() / "serial" / "by-id";
   PortWatcher watcher(FolderOnly({Folder(), byId}), reports_.Handler());
   // The link follows its folder at once, as when udev makes both.
-  PseudoTerminal unit;
+  PtyPeer unit{kAsMade};
   fs::create_directories(byId);
-  fs::create_symlink(unit.path(), byId / "usb-unit-if00-port0");
+  fs::create_symlink(unit.Path(), byId / "usb-unit-if00-port0");
   const std::optional<NewPort> port = reports_.Next();
   ASSERT_TRUE(port);
   EXPECT_EQ((byId / "usb-unit-if00-port0").string(), port->path);
@@ -159,21 +163,21 @@ TEST_F(PortWatcherTest, NodeIsReportedOnceUsable) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "root may open every node, so a node is never unusable";
   }
-  PseudoTerminal unit;
-  ASSERT_EQ(0, ::chmod(unit.path().c_str(), 0));
-  ASSERT_FALSE(IsUsableNode(unit.path()));
+  PtyPeer unit{kAsMade};
+  ASSERT_EQ(0, ::chmod(unit.Path().c_str(), 0));
+  ASSERT_FALSE(IsUsableNode(unit.Path()));
   PortWatcher watcher(FolderOnly({Folder()}), reports_.Handler());
-  fs::create_symlink(unit.path(), Folder() / "unit");
+  fs::create_symlink(unit.Path(), Folder() / "unit");
   EXPECT_FALSE(reports_.Next(300ms)) << "reported before it could be opened";
-  ASSERT_EQ(0, ::chmod(unit.path().c_str(), 0600));
+  ASSERT_EQ(0, ::chmod(unit.Path().c_str(), 0600));
   const std::optional<NewPort> port = reports_.Next();
   ASSERT_TRUE(port);
   EXPECT_GE(std::chrono::steady_clock::now() - port->appeared, 300ms);
 }
 
 TEST(SerialNode, TellsSerialPortsFromOtherNodes) {
-  PseudoTerminal unit;
-  EXPECT_TRUE(IsSerialNode(unit.path()));
+  PtyPeer unit{kAsMade};
+  EXPECT_TRUE(IsSerialNode(unit.Path()));
   for (const char* path : {"/dev/null", "/dev/zero", "/dev/tty", "/dev/ptmx", "/dev",
                            "/etc/hostname", "/dev/ttyUSB-none"}) {
     EXPECT_FALSE(IsSerialNode(path)) << path;

@@ -17,10 +17,14 @@
 
 #include "platform/comm/CommPort.h"
 #include "platform/serial/PosixCommPort.h"
-#include "testing/PseudoTerminal.h"
+#include "testing/PtyPeer.h"
+#include "testing/SerialSettings.h"
 
 namespace Halvo::Communication {
 namespace {
+
+// The line as the system makes it: only the port under test may make it raw.
+constexpr auto kAsMade = Platform::PseudoTerminal::Line::AsMade;
 
 using namespace std::chrono_literals;
 using Testing::Bytes;
@@ -45,8 +49,8 @@ class PosixCommPortTest : public ::testing::Test {
   }
 
   Testing::TempSettings settings;
-  Testing::PseudoTerminal terminal;
-  Testing::RegisteredMapping mapping{settings, 200, terminal.path()};
+  Testing::PtyPeer terminal{kAsMade};
+  Testing::RegisteredMapping mapping{settings, 200, terminal.Path()};
   CommPort port;
 };
 
@@ -57,10 +61,10 @@ TEST_F(PosixCommPortTest, OpensTheMappedPortAndCarriesBytesBothWays) {
   EXPECT_EQ(CommPort::NoError, port.lastError());
 
   ASSERT_TRUE(port.write(reinterpret_cast<const unsigned char*>("hello"), 5));
-  const Bytes written = terminal.receive(5, 1s);
+  const Bytes written = terminal.Read(5, 1s);
   EXPECT_EQ(Bytes({'h', 'e', 'l', 'l', 'o'}), written);
 
-  terminal.send({0x00, 0x11, 0x13, 0x0D, 0x0A, 0xFF});  // raw: no byte is special
+  terminal.Write({0x00, 0x11, 0x13, 0x0D, 0x0A, 0xFF});  // raw: no byte is special
   unsigned char answer[6] = {};
   EXPECT_EQ(6u, port.read(answer, 6, 1000));
   EXPECT_EQ(Bytes({0x00, 0x11, 0x13, 0x0D, 0x0A, 0xFF}), Bytes(answer, answer + 6));
@@ -81,22 +85,22 @@ TEST_F(PosixCommPortTest, ReadOnAnIdlePortTimesOutShort) {
   EXPECT_GE(elapsed, 195);
   EXPECT_LT(elapsed, 600);
 
-  terminal.send({0x01, 0x02});
+  terminal.Write({0x01, 0x02});
   EXPECT_EQ(2u, port.read(buffer, 4, 200));
   EXPECT_EQ(CommPort::ReadShort, port.lastError());
 }
 
 TEST_F(PosixCommPortTest, BytesReceivedWhileNobodyReadsWaitForTheNextRead) {
   ASSERT_TRUE(port.open(kPort));
-  terminal.send({0x3C, 0x2A, 0x00});
+  terminal.Write({0x3C, 0x2A, 0x00});
   ASSERT_TRUE(waitFor([this] { return port.bytesAvailable() == 3; }));
-  terminal.send({0x3E});
+  terminal.Write({0x3E});
   ASSERT_TRUE(waitFor([this] { return port.bytesAvailable() == 4; }));
   unsigned char buffer[4];
   EXPECT_EQ(4u, port.read(buffer, 4, 0));
   EXPECT_EQ(Bytes({0x3C, 0x2A, 0x00, 0x3E}), Bytes(buffer, buffer + 4));
 
-  terminal.send({0x55});
+  terminal.Write({0x55});
   ASSERT_TRUE(waitFor([this] { return port.bytesAvailable() == 1; }));
   port.purge();
   EXPECT_EQ(0u, port.bytesAvailable());
@@ -108,13 +112,13 @@ TEST_F(PosixCommPortTest, LargeTransfersArriveWhole) {
   for (std::size_t i = 0; i < block.size(); ++i) {
     block[i] = static_cast<unsigned char>(i * 7);
   }
-  std::thread device([&] { terminal.send(block); });
+  std::thread device([&] { terminal.Write(block); });
   Bytes received(block.size());
   EXPECT_EQ(block.size(), port.read(received.data(), received.size(), 5000));
   device.join();
   EXPECT_EQ(block, received);
 
-  std::thread reader([&] { received = terminal.receive(block.size(), 5s); });
+  std::thread reader([&] { received = terminal.Read(block.size(), 5s); });
   EXPECT_TRUE(port.write(block.data(), block.size()));
   reader.join();
   EXPECT_EQ(block, received);
@@ -148,7 +152,7 @@ TEST_F(PosixCommPortTest, PortHeldByAnotherProcessIsBusy) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The other program: holds the port the way every serial program on Linux does.
-    const int fd = ::open(terminal.path().c_str(), O_RDWR | O_NOCTTY);
+    const int fd = ::open(terminal.Path().c_str(), O_RDWR | O_NOCTTY);
     const char held = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? 1 : 0;
     (void)!::write(ready[1], &held, 1);
     char done;
@@ -200,7 +204,7 @@ TEST_F(PosixCommPortTest, ZeroCountsDoNothingAtAll) {
   EXPECT_EQ(0u, port.read(nullptr, 0, 1000));
   EXPECT_LT(MillisecondsSince(start), 100);
   EXPECT_TRUE(port.write(nullptr, 0));
-  EXPECT_EQ(Bytes{}, terminal.receive(1, 50ms));
+  EXPECT_EQ(Bytes{}, terminal.Read(1, 50ms));
 }
 
 TEST_F(PosixCommPortTest, OpenFailuresSayWhy) {
@@ -260,10 +264,10 @@ TEST_F(PosixCommPortTest, PermissionDeniedIsBusyAndKeepsItsErrno) {
 
 TEST_F(PosixCommPortTest, HangUpClosesThePortAtTheNextOperation) {
   for (int operation = 0; operation < 3; ++operation) {
-    Testing::PseudoTerminal device;
-    settings.setPortName(200, device.path());
+    Testing::PtyPeer device{kAsMade};
+    settings.setPortName(200, device.Path());
     ASSERT_TRUE(port.open(kPort)) << operation;
-    device.hangUp();
+    device.HangUp();
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(port.isOpen()) << operation;  // nothing has asked yet
     unsigned char byte = 0x42;
@@ -306,7 +310,7 @@ TEST_F(PosixCommPortTest, SettingsAreCheckedAndAppliedWhileOpen) {
   EXPECT_TRUE(port.setConfiguration(115200, 8, CommPort::ParNone, CommPort::Stop1));
   EXPECT_TRUE(port.reapply(reinterpret_cast<const unsigned char*>(""), 0));
   // The port still works after all of it.
-  terminal.send({0x7E});
+  terminal.Write({0x7E});
   unsigned char byte = 0;
   EXPECT_EQ(1u, port.read(&byte, 1, 1000));
   EXPECT_EQ(0x7E, byte);
@@ -344,7 +348,7 @@ TEST_F(PosixCommPortTest, ObserversHearReceivedBytesAndTransmitEmpty) {
   EventRecorder recorder;
   port.attach(&recorder);
   ASSERT_TRUE(port.open(kPort));
-  terminal.send({0x01});
+  terminal.Write({0x01});
   EXPECT_TRUE(waitFor([&] { return recorder.bits() & CommPort::EventSet::RxChar; }));
   const unsigned char byte = 2;
   ASSERT_TRUE(port.write(&byte, 1));
@@ -377,7 +381,7 @@ TEST_F(PosixCommPortTest, ObserverMayAskForWaitingBytesWhileThePortCloses) {
   std::thread device([&] {
     const unsigned char bytes[] = {0x01, 0x02, 0x03};
     while (!stop) {
-      (void)!::write(terminal.master(), bytes, sizeof bytes);  // fails once the port is gone
+      (void)!::write(terminal.Fd(), bytes, sizeof bytes);  // fails once the port is gone
       std::this_thread::sleep_for(1ms);
     }
   });

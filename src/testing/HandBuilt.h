@@ -5,8 +5,9 @@
 #include <vector>
 
 // Packages written out the long way, independent of the product's frame classes, so that
-// the simulator's answers are checked against the wire format itself.
-namespace Halvo::Simulator::Testing {
+// the simulator's answers and the transport's requests are checked against the wire format
+// itself, and neither can share a mistake with the other.
+namespace Halvo::Testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -91,4 +92,4 @@ inline std::int16_t ItalkId(const Bytes& package) {
   return package.size() < 20 ? 0 : static_cast<std::int16_t>(package[18] << 8 | package[19]);
 }
 
-}  // namespace Halvo::Simulator::Testing
+}  // namespace Halvo::Testing

@@ -39,7 +39,7 @@ function(trailmill_gtest name)
     set(ARG_TIMEOUT 300)
   endif()
   set(_properties TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_LABELS)
+  if(ARG_LABELS AND NOT ARG_EACH_CASE)
     list(APPEND _properties LABELS "${ARG_LABELS}")
   endif()
   if(ARG_EACH_CASE)
@@ -47,7 +47,15 @@ function(trailmill_gtest name)
     # Listed when CTest starts, by the program itself: a sanitizer build may be slow to start.
     gtest_discover_tests(${name} TEST_PREFIX "${name}." EXTRA_ARGS --gtest_color=no
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${_properties})
+      DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${_properties} TEST_LIST ${name}_cases)
+    # Discovery passes its properties on as single words, so a list of labels would come
+    # apart; they are set on the listed cases by a script CTest reads after the listing.
+    if(ARG_LABELS)
+      set(_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+      file(WRITE ${_script}
+        "set_tests_properties(\${${name}_cases} PROPERTIES LABELS \"${ARG_LABELS}\")\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
+    endif()
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name} PROPERTIES ${_properties}
